@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 namespace kettrik::test {
@@ -30,6 +31,60 @@ QString SaveScreenshot(QWidget* widget, const QString& name) {
     const QString path = QStringLiteral(SCREENSHOT_DIR) + QLatin1Char('/') + name + ".png";
     widget->grab().save(path);
     return path;
+}
+
+namespace {
+
+struct HitPoint {
+    QWidget* Target = nullptr;
+    QPoint Local;
+};
+
+HitPoint HitTest(const QWidget* control, QPoint point) {
+    if (control == nullptr) {
+        return {};
+    }
+    if (point == QPoint(-1, -1)) {
+        point = control->rect().center();
+    }
+    QWidget* top = control->window();
+    const QPoint inTop = control->mapTo(top, point);
+    if (!top->rect().contains(inTop)) {
+        return {};
+    }
+    QWidget* target = top->childAt(inTop);
+    if (target == nullptr) {
+        target = top;
+    }
+    return {target, target->mapFrom(top, inTop)};
+}
+
+} // namespace
+
+QWidget* WidgetUnder(const QWidget* control, QPoint point) {
+    return HitTest(control, point).Target;
+}
+
+bool Reachable(const QWidget* control, QPoint point) {
+    const QWidget* under = WidgetUnder(control, point);
+    return under != nullptr && (under == control || control->isAncestorOf(under));
+}
+
+QWidget* ClickThroughWindow(const QWidget* control, Qt::MouseButton button,
+                            Qt::KeyboardModifiers modifiers, QPoint point) {
+    const HitPoint hit = HitTest(control, point);
+    if (hit.Target != nullptr) {
+        QTest::mouseClick(hit.Target, button, modifiers, hit.Local);
+    }
+    return hit.Target;
+}
+
+QWidget* DoubleClickThroughWindow(const QWidget* control, Qt::MouseButton button, QPoint point) {
+    const HitPoint hit = HitTest(control, point);
+    if (hit.Target != nullptr) {
+        QTest::mouseDClick(hit.Target, button, {}, hit.Local);
+    }
+    return hit.Target;
 }
 
 } // namespace kettrik::test

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
+#include <Qt>
+
+class QWidget;
 
 namespace kettrik::test {
 
@@ -26,5 +30,23 @@ std::string ReadAll(const std::string& path);
 
 // Saves the widget's picture to SCREENSHOT_DIR/<name>.png; returns the file's path.
 QString SaveScreenshot(class QWidget* widget, const QString& name);
+
+// The widget a person's pointer meets at `point` of `control` (its centre when `point` is
+// omitted): the top-level window's hit test, which skips widgets transparent for the mouse.
+// Null when the point lies outside the window.
+QWidget* WidgetUnder(const QWidget* control, QPoint point = QPoint(-1, -1));
+
+// True when the widget under the point is the control or one of its children.
+bool Reachable(const QWidget* control, QPoint point = QPoint(-1, -1));
+
+// Clicks where a person clicks: the press and release go to whatever the window's hit test
+// finds at `point` of `control` (its centre by default), never to the control itself unless
+// it is on top there. Returns the widget that received the click (null when none did).
+QWidget* ClickThroughWindow(const QWidget* control, Qt::MouseButton button = Qt::LeftButton,
+                            Qt::KeyboardModifiers modifiers = {}, QPoint point = QPoint(-1, -1));
+
+// A double click, delivered the same way.
+QWidget* DoubleClickThroughWindow(const QWidget* control, Qt::MouseButton button = Qt::LeftButton,
+                                  QPoint point = QPoint(-1, -1));
 
 } // namespace kettrik::test
