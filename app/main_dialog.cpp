@@ -74,14 +74,16 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// The panel a tab row sits on, as the platform draws the body of a tab control.
+// The panel a tab row sits on, as the platform draws the body of a tab control. The body
+// lies under everything and lets clicks through; the row keeps its place in the stacking
+// order, under the buttons that the layout puts on it ("Oscillator", "Filter").
 void AddTabBody(QWidget* parent, QTabBar* row, const QRect& whole, int rowHeight) {
     auto* body = new QFrame(parent);
     body->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     body->setGeometry(whole.adjusted(0, rowHeight - 1, 0, 0));
+    body->setAttribute(Qt::WA_TransparentForMouseEvents);
     body->lower();
     row->setGeometry(whole.x(), whole.y(), whole.width(), rowHeight);
-    row->raise();
 }
 
 } // namespace

@@ -85,6 +85,8 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, QButtonGroup*& r
         tabs->setExpanding(false);
         tabs->setUsesScrollButtons(c.Scroll);
         tabs->setDrawBase(false);
+        // A click on a tab gives the row the keyboard, so its keys work at once.
+        tabs->setFocusPolicy(Qt::StrongFocus);
         return tabs;
     }
     if (kind == QLatin1String("edit")) {
@@ -244,13 +246,16 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const DialogTemplate& 
         }
         widget->setGeometry(rect);
         widget->setVisible(c.Visible);
+        // Labels, pictures, frames and group boxes let clicks through to the controls drawn
+        // on them, as a person expects; only what the user works with takes the mouse.
+        const bool passive = c.Kind == QLatin1String("label") || c.Kind == QLatin1String("icon") ||
+                             c.Kind == QLatin1String("frame") ||
+                             c.Kind == QLatin1String("groupbox");
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, passive);
         if (c.Id >= 0) {
             widget->setObjectName(QStringLiteral("c%1").arg(c.Id));
             byId.insert(c.Id, widget);
             const QString tip = ResourceString(c.Id);
-            const bool passive = c.Kind == QLatin1String("label") ||
-                                 c.Kind == QLatin1String("icon") ||
-                                 c.Kind == QLatin1String("frame");
             if (!tip.isEmpty() && !passive && !c.NoTip) {
                 widget->setToolTip(tip);
             }
