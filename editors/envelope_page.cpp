@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -113,6 +114,9 @@ void CEnvelopePage::ConnectSignals() {
     for (const int id : CommittingBoxes) {
         controls_.value(id)->installEventFilter(this);
     }
+    // Tab moves on through the page as in every other box; a tab character, if one is
+    // wanted, is Ctrl+Tab (see eventFilter). Typing Tab must never edit the sound unseen.
+    CommentBox()->setTabChangesFocus(true);
 }
 
 CFrequencyEdit* CEnvelopePage::StartValueEdit() const {
@@ -185,7 +189,8 @@ void CEnvelopePage::RefreshPage(bool rescale) {
     {
         // The amount takes the value of its text, also when the text did not change.
         const QSignalBlocker blocker(AmountBox());
-        AmountBox()->setText(QString::fromStdString(FormatGeneral(*modulationAmount_, 5)));
+        ShowTextFromStart(AmountBox(),
+                          QString::fromStdString(FormatGeneral(*modulationAmount_, 5)));
     }
     OnAmountBoxChanged();
     {
@@ -199,7 +204,7 @@ void CEnvelopePage::RefreshPage(bool rescale) {
         // Read back like a typed shape: the stored shape becomes its five-digit text and the
         // slider follows.
         const QSignalBlocker blocker(ShapeBox());
-        ShapeBox()->setText(QString::fromStdString(FormatGeneral(*curveShape_, 5)));
+        ShowTextFromStart(ShapeBox(), QString::fromStdString(FormatGeneral(*curveShape_, 5)));
     }
     OnShapeBoxChanged();
     if (rescale) {
@@ -215,7 +220,7 @@ void CEnvelopePage::OnSliderMoved(int position) {
     *curveShape_ = std::pow(10.0, position * 0.02);
     CurveDisplay()->update();
     changeHandling_ = false;
-    ShapeBox()->setText(QString::fromStdString(FormatGeneral(*curveShape_, 3)));
+    ShowTextFromStart(ShapeBox(), QString::fromStdString(FormatGeneral(*curveShape_, 3)));
     changeHandling_ = true;
     if (!ShapeSlider()->isSliderDown()) {
         CommitChanges(); // a key or a click on the groove is a whole gesture
@@ -306,6 +311,13 @@ void CEnvelopePage::CommitChanges() {
 bool CEnvelopePage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         CommitChanges();
+    }
+    if (event->type() == QEvent::KeyPress && watched == CommentBox()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            CommentBox()->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 
 #include "editors/field_menu.h"
 #include "editors/note_names.h"
+#include "editors/page_controls.h"
 #include "platform/settings_store.h"
 
 namespace kettrik {
@@ -16,8 +17,8 @@ CFrequencyEdit::CFrequencyEdit(SettingsStore& settings, QWidget* parent)
 }
 
 void CFrequencyEdit::ShowValue(double& value, bool snap) {
-    setText(
-        QString::fromStdString(FrequencyText(value, snap, NoteCapable, ShowNotes, SnapToNotes)));
+    ShowTextFromStart(this, QString::fromStdString(
+                                FrequencyText(value, snap, NoteCapable, ShowNotes, SnapToNotes)));
     RememberedValue = value;
 }
 

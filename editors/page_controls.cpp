@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QLineEdit>
 #include <QWidget>
 
 namespace kettrik {
@@ -13,6 +14,11 @@ QHash<int, QWidget*> BuildPage(QWidget* page, const DialogTemplate& layout,
     const DialogUnits units(page->font());
     page->setFixedSize(units.X(layout.Width), units.Y(layout.Height));
     return BuildDialogControls(page, layout, factory);
+}
+
+void ShowTextFromStart(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    box->setCursorPosition(0);
 }
 
 int ShapeSliderPosition(double shape) {

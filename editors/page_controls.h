@@ -6,6 +6,8 @@
 
 #include "resources/resource_loader.h"
 
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace kettrik {
@@ -13,6 +15,10 @@ namespace kettrik {
 // Sizes the page to its layout and creates its controls in the dialog font.
 QHash<int, QWidget*> BuildPage(QWidget* page, const DialogTemplate& layout,
                                const CustomControlFactory& factory);
+
+// Sets a box's text the way the program writes values: the reader sees its beginning, not
+// the tail that a narrow box scrolls to ("1.0255", not ".0255").
+void ShowTextFromStart(QLineEdit* box, const QString& text);
 
 // trunc(log10(shape) x 50) within the slider's -100 to 100; a shape of 0 or less, or NaN,
 // puts it at the left end.

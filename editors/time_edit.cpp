@@ -5,6 +5,7 @@
 
 #include "editors/beat_time.h"
 #include "editors/field_menu.h"
+#include "editors/page_controls.h"
 #include "model/number_text.h"
 #include "platform/settings_store.h"
 
@@ -17,7 +18,8 @@ CTimeEdit::CTimeEdit(SettingsStore& settings, QWidget* parent)
 }
 
 void CTimeEdit::ShowValue(double& milliseconds, bool snap) {
-    setText(QString::fromStdString(TimeText(milliseconds, snap, ShowTime, SnapCode, Tempo)));
+    ShowTextFromStart(
+        this, QString::fromStdString(TimeText(milliseconds, snap, ShowTime, SnapCode, Tempo)));
     RememberedValue = milliseconds;
 }
 

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -76,6 +77,19 @@ void CWaveformPage::ConnectSignals() {
     connect(static_cast<QCheckBox*>(controls_.value(LoopWavBox)), &QCheckBox::clicked, this,
             &CWaveformPage::OnLoopWavClicked);
     connect(Preview(), &CWavePreview::shapeDragged, this, &CWaveformPage::OnShapeDragged);
+    // The arrow keys in the Noise Type box step it like its spin.
+    Box(NoiseTypeBox)->installEventFilter(this);
+}
+
+bool CWaveformPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Box(NoiseTypeBox) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            OnNoiseTypeStepped(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 CWavePreview* CWaveformPage::Preview() const {
@@ -111,7 +125,7 @@ void CWaveformPage::BindWaveform(Oscillator& oscillator) {
     const auto write = [this](int id, const std::string& text) {
         QLineEdit* box = Box(id);
         const QSignalBlocker blocker(box);
-        box->setText(QString::fromStdString(text));
+        ShowTextFromStart(box, QString::fromStdString(text));
     };
     write(ShapeBoxId, FormatGeneral(oscillator.CurveShape2, 6));
     OnShapeBoxChanged();
@@ -219,7 +233,8 @@ void CWaveformPage::OnSliderMoved(int position) {
     oscillator_->CurveShape2 = std::pow(10.0, position * 0.02);
     Preview()->update();
     changeHandling_ = false;
-    ShapeBox()->setText(QString::fromStdString(FormatGeneral(oscillator_->CurveShape2, 3)));
+    ShowTextFromStart(ShapeBox(),
+                      QString::fromStdString(FormatGeneral(oscillator_->CurveShape2, 3)));
     changeHandling_ = true;
 }
 
@@ -254,8 +269,8 @@ void CWaveformPage::OnNoiseTypeChanged() {
 void CWaveformPage::OnNoiseTypeStepped(int delta) {
     QLineEdit* box = Box(NoiseTypeBox);
     const int position = std::clamp(ParseInt(box->text().toStdString()), SpinLowest, SpinHighest);
-    box->setText(
-        QString::fromStdString(FormatInt(std::clamp(position - delta, SpinLowest, SpinHighest))));
+    ShowTextFromStart(box, QString::fromStdString(
+                               FormatInt(std::clamp(position - delta, SpinLowest, SpinHighest))));
 }
 
 void CWaveformPage::OnLoopWavClicked(bool checked) {
@@ -266,7 +281,7 @@ void CWaveformPage::OnLoopWavClicked(bool checked) {
 
 void CWaveformPage::OnShapeDragged(double shape) {
     // Through the box, like typing: the stored shape is its three-digit text.
-    ShapeBox()->setText(QString::fromStdString(FormatGeneral(shape, 3)));
+    ShowTextFromStart(ShapeBox(), QString::fromStdString(FormatGeneral(shape, 3)));
 }
 
 } // namespace kettrik

@@ -36,6 +36,9 @@ public:
     // The longest WAV file path the oscillator can hold, in bytes.
     static constexpr int WavPathLimit = TextCapacity - 1;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ConnectSignals();
     void UpdateWavControls();
