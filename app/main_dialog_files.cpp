@@ -24,6 +24,9 @@ constexpr std::int32_t DefaultNewsConnection = 1;
 } // namespace
 
 bool CMainDialog::QuerySaveChanges() {
+    // The waveform page's edits wait for the next commit; without this one, leaving right
+    // after them would throw them away without a question.
+    CommitChanges();
     if (!modified_) {
         return true;
     }
