@@ -108,8 +108,9 @@ double ReadFrequencyText(std::string_view text) {
     if (text.size() <= nameLength) {
         return 0.0;
     }
-    // Whatever character follows the name is taken as the octave digit, as typed.
-    const int octave = static_cast<unsigned char>(text[nameLength]) - '0';
+    // Whatever character follows the name is the octave digit, read from the upper-cased
+    // text like the name itself: "Bb3" gives the same (meaningless) octave as "BB3".
+    const int octave = static_cast<unsigned char>(UpperAscii(text[nameLength])) - '0';
     const double cents = ParseReal(text.substr(nameLength + 1));
     return NoteToFrequency(index, octave, cents);
 }

@@ -101,8 +101,10 @@ void EditorTextsTest::noteTextsRead() {
             std::fabs(read - c.Hz) < 0.001,
             qPrintable(QStringLiteral("%1 reads %2").arg(QString::fromLatin1(c.Text)).arg(read)));
     }
-    // Only sharps are names: Bb3 is B with 'B' as its octave digit, far above hearing.
-    QVERIFY(ReadFrequencyText("Bb3") > 1e6);
+    // Only sharps are names: Bb3 is upper-cased to BB3, B with 'B' as its octave digit (18)
+    // and 3 cents, far above hearing; the lower-case letter is not a different octave.
+    QCOMPARE(ReadFrequencyText("Bb3"), NoteToFrequency(11, 'B' - '0', 3));
+    QCOMPARE(ReadFrequencyText("bb3"), ReadFrequencyText("BB3"));
     // Whatever follows, the result is a number, never an infinity.
     QCOMPARE(ReadFrequencyText("A3+1e300"), 0.0);
     QVERIFY(std::isfinite(ReadFrequencyText("A\xc3\xa4")));
