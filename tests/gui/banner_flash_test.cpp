@@ -80,7 +80,7 @@ private slots:
         test::SaveScreenshot(&banner.Widget, QStringLiteral("banner-first-frame"));
 
         // Its buttons do nothing before the last frame.
-        QTest::mouseClick(&banner.Widget, Qt::LeftButton, {}, banner.At({570, 25}));
+        test::ClickThroughWindow(&banner.Widget, Qt::LeftButton, {}, banner.At({570, 25}));
         QVERIFY(banner.Opened.isEmpty());
 
         QTRY_COMPARE_WITH_TIMEOUT(movie->Frame(), BuiltinBannerMovie::FrameCount - 1, 8000);
@@ -89,9 +89,9 @@ private slots:
         QCOMPARE(commands.size(), 2);
         test::SaveScreenshot(&banner.Widget, QStringLiteral("banner-last-frame"));
 
-        QTest::mouseClick(&banner.Widget, Qt::LeftButton, {}, banner.At({570, 25}));
-        QTest::mouseClick(&banner.Widget, Qt::RightButton, {}, banner.At({570, 59}));
-        QTest::mouseClick(&banner.Widget, Qt::LeftButton, {}, banner.At({300, 40}));
+        test::ClickThroughWindow(&banner.Widget, Qt::LeftButton, {}, banner.At({570, 25}));
+        test::ClickThroughWindow(&banner.Widget, Qt::RightButton, {}, banner.At({570, 59}));
+        test::ClickThroughWindow(&banner.Widget, Qt::LeftButton, {}, banner.At({300, 40}));
         QCOMPARE(banner.Opened,
                  (QStringList{"http://www.kettrik.example", "http://music.quorr.example"}));
     }
@@ -114,10 +114,11 @@ private slots:
         banner.Widget.SetMovie(2, std::make_unique<RecordingMovie>(&events));
         const QPoint point = banner.At({300, 40});
         // A double-click is a click, then the double-click and its release.
-        QTest::mouseClick(&banner.Widget, button, {}, point);
+        test::ClickThroughWindow(&banner.Widget, button, {}, point);
         if (doubleClick) {
-            QTest::mouseDClick(&banner.Widget, button, {}, point);
-            QTest::mouseRelease(&banner.Widget, button, {}, point);
+            QWidget* under = test::DoubleClickThroughWindow(&banner.Widget, button, point);
+            QCOMPARE(under, &banner.Widget);
+            QTest::mouseRelease(under, button, {}, point);
         }
         QVERIFY(!events.isEmpty());
         for (const RecordingMovie::Event& event : events) {
@@ -134,7 +135,7 @@ private slots:
 
         // Other buttons pass unchanged and leave the variable alone.
         events.clear();
-        QTest::mouseClick(&banner.Widget, Qt::MiddleButton, {}, point);
+        test::ClickThroughWindow(&banner.Widget, Qt::MiddleButton, {}, point);
         QCOMPARE(events.front().Button, Qt::MiddleButton);
         QCOMPARE(banner.Widget.GetVariable("Button"), variable);
     }
@@ -155,13 +156,13 @@ private slots:
         test::SaveScreenshot(&banner.Widget, QStringLiteral("banner-news"));
 
         commands.clear();
-        QTest::mouseClick(&banner.Widget, Qt::RightButton, {}, banner.At({300, 40}));
+        test::ClickThroughWindow(&banner.Widget, Qt::RightButton, {}, banner.At({300, 40}));
         QCOMPARE(Commands(commands), (QList<QStringList>{{"SetLastNewsClick", "R"}}));
         QCOMPARE(banner.Opened, QStringList{"http://www.kettrik.example/news/502"});
 
         // The cross takes the news away and the banner is back underneath.
-        QTest::mouseClick(&banner.Widget, Qt::LeftButton, {},
-                          banner.At(NewsMovie::CloseBox().center()));
+        test::ClickThroughWindow(&banner.Widget, Qt::LeftButton, {},
+                                 banner.At(NewsMovie::CloseBox().center()));
         QCOMPARE(banner.Widget.Movie(1), nullptr);
         QVERIFY(banner.Widget.Movie(0) != nullptr);
     }

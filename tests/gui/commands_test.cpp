@@ -1,6 +1,8 @@
 // The main window's menus and file commands as a user meets them: the menu bar, the title,
 // the save question with each of its answers, saving to files on disk, the About box and the
 // web pages, opened through a stand-in for the desktop's opener.
+#include <functional>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "editors/waveform_page.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
 
@@ -62,6 +65,7 @@ private slots:
     void titleFollowsEditsSavesAndUndo();
     void saveQuestionAnswers();
     void closeBoxAsksOnce();
+    void waveformEditsAreNotLostOnTheWayOut();
     void failedSaveKeepsTheSoundUnsaved();
     void openWhileModifiedAsksFirst();
     void sampleFrequencyCheckMarks();
@@ -193,6 +197,39 @@ void CommandsTest::closeBoxAsksOnce() {
     }
 }
 
+// The waveform page records nothing itself; leaving right after its edits must still ask.
+void CommandsTest::waveformEditsAreNotLostOnTheWayOut() {
+    const struct {
+        const char* Way;
+        std::function<void(Window&)> Leave;
+    } ways[] = {
+        {"Exit",
+         [](Window& w) {
+             ChooseMenuItem(w.Dialog->MenuBar(), {"File", "E&xit"});
+         }},
+        {"New",
+         [](Window& w) {
+             ChooseMenuItem(w.Dialog->MenuBar(), {"File", "&New\tCtrl+N"});
+         }},
+        {"Escape", [](Window& w) { QTest::keyClick(w.Dialog.get(), Qt::Key_Escape); }},
+        {"close box", [](Window& w) { w.Dialog->close(); }},
+    };
+    for (const auto& way : ways) {
+        Window w;
+        w.ClickTab(w.Parameters(), 2);
+        w.Click(w.Dialog->WaveformPage()->Control(1051)); // Sawtooth
+        QCOMPARE(w.Dialog->CurrentSound().Oscillators[0].WaveForm, std::int32_t{Sawtooth});
+        const auto answer = AnswerMessageBox(QMessageBox::Cancel);
+        way.Leave(w);
+        QVERIFY2(answer->Shown, way.Way);
+        answer->Withdraw();
+        QVERIFY2(w.Dialog->isVisible(), way.Way);
+        QVERIFY(w.Dialog->Modified());
+        QCOMPARE(w.Title(), Product + " [*untitled]");
+        QCOMPARE(w.Dialog->CurrentSound().Oscillators[0].WaveForm, std::int32_t{Sawtooth});
+    }
+}
+
 void CommandsTest::failedSaveKeepsTheSoundUnsaved() {
     Window w(OpenCommand(Examples + "/clap.ktu"));
     Edit(w);
@@ -235,7 +272,7 @@ void CommandsTest::openWhileModifiedAsksFirst() {
     QCOMPARE(w.Dialog->DocumentPath(), Examples + "/cowbell.ktu");
     QVERIFY(!w.Dialog->Modified());
     // Playing what was opened is no edit: no step, no "*".
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    test::ClickThroughWindow(w.Button(1009));
     QVERIFY(w.Dialog->History().Empty());
     QVERIFY(!w.Dialog->MenuCommand(57643)->isEnabled());
     QCOMPARE(w.Title(), Product + " [" + Examples + "/cowbell.ktu]");
@@ -275,8 +312,8 @@ void CommandsTest::aboutBoxAndItsWebButton() {
         auto* web = about->findChild<QPushButton*>(QStringLiteral("c1067"));
         button = web->text();
         SaveScreenshot(about, QStringLiteral("about-box"));
-        QTest::mouseClick(web, Qt::LeftButton);
-        QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("c1")), Qt::LeftButton);
+        test::ClickThroughWindow(web);
+        test::ClickThroughWindow(about->findChild<QPushButton*>(QStringLiteral("c1")));
     });
     ChooseMenuItem(w.Dialog->MenuBar(), {"Help", "About Kettrik Orvalene 5.0"});
     QCOMPARE(caption, QStringLiteral("About Kettrik Orvalene"));
@@ -328,14 +365,14 @@ void CommandsTest::webPagesCarryBuildAndConnection() {
 void CommandsTest::screenshots() {
     Window w;
     QMenu* web = Popup(w.Dialog->MenuBar(), "Web");
-    QTest::mouseClick(w.Dialog->MenuBar(), Qt::LeftButton, {},
-                      w.Dialog->MenuBar()->actionGeometry(web->menuAction()).center());
+    test::ClickThroughWindow(w.Dialog->MenuBar(), Qt::LeftButton, {},
+                             w.Dialog->MenuBar()->actionGeometry(web->menuAction()).center());
     QTRY_VERIFY(web->isVisible());
     SaveScreenshot(web, QStringLiteral("menu-web"));
     web->close();
     QMenu* special = Popup(w.Dialog->MenuBar(), "Special");
-    QTest::mouseClick(w.Dialog->MenuBar(), Qt::LeftButton, {},
-                      w.Dialog->MenuBar()->actionGeometry(special->menuAction()).center());
+    test::ClickThroughWindow(w.Dialog->MenuBar(), Qt::LeftButton, {},
+                             w.Dialog->MenuBar()->actionGeometry(special->menuAction()).center());
     QTRY_VERIFY(special->isVisible());
     SaveScreenshot(special, QStringLiteral("menu-special"));
     special->close();

@@ -69,7 +69,7 @@ QList<bool> ContextMenu(Window& w, int tab, const QString& item) {
             menu->close();
             return;
         }
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        test::ClickThroughWindow(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
     });
     timer->start();
     w.ClickTab(tab, Qt::RightButton);
@@ -114,7 +114,7 @@ void EditingTest::undoRevertsTwoFarApartEditsAtOnce() {
     Sound& sound = w.Dialog->CurrentSound();
     sound.Oscillators[0].EndF = 123; // two edits no commit came between
     sound.Oscillators[5].StartA = 0.25;
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton); // Play commits
+    test::ClickThroughWindow(w.Button(1009)); // Play commits
     QCOMPARE(w.Dialog->History().Size(), std::size_t{1});
     QVERIFY(w.Dialog->MenuCommand(57643)->isEnabled());
     QVERIFY(w.Dialog->Modified());
@@ -170,9 +170,11 @@ void EditingTest::editMenuInsertsAndDeletes() {
 void EditingTest::tabRowKeysInsertAndAskBeforeDeleting() {
     const QTemporaryDir folder;
     Window w(OpenCommand(FourChained(folder)));
+    // The click on a tab gives the row the keyboard, wherever it was before.
+    w.Dialog->Control(1058)->setFocus();
     w.ClickTab(2);
-    w.Oscillators()->setFocus();
-    QTest::keyClick(w.Oscillators(), Qt::Key_Insert);
+    QCOMPARE(QApplication::focusWidget(), w.Oscillators());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
     QCOMPARE(Origins(w), (QList<double>{1, 2, 2000, 3, 4}));
     QCOMPARE(w.Oscillators()->currentIndex(), 2);
 
@@ -185,9 +187,9 @@ void EditingTest::tabRowKeysInsertAndAskBeforeDeleting() {
     QCOMPARE(w.Dialog->CurrentSound().Count, 5);
 
     QVERIFY(w.Activate());
-    w.Oscillators()->setFocus();
+    w.ClickTab(2);
     answer = AnswerMessageBox(QMessageBox::Yes);
-    QTest::keyClick(w.Oscillators(), Qt::Key_Delete);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QVERIFY(answer->Shown);
     QCOMPARE(Origins(w), (QList<double>{1, 2, 3, 4}));
 
@@ -234,7 +236,7 @@ void EditingTest::contextMenuStateWaitsForTheNextCommit() {
     ContextMenu(w, 0, QStringLiteral("&Inaudible"));
     QCOMPARE(TabImages(w), (QList<int>{2, 5, 0, 0, 4}));
     QVERIFY(w.Button(1038)->isChecked());
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    test::ClickThroughWindow(w.Button(1009));
     QVERIFY(w.Title().contains(QStringLiteral("[*")));
     QCOMPARE(w.Dialog->History().Size(), std::size_t{1}); // both changes, one step
 }

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -28,6 +27,7 @@
 #include "editors/page_controls.h"
 #include "editors/time_edit.h"
 #include "gui/gui_test_support.h"
+#include "gui/window_fixture.h"
 #include "model/snapshot.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
@@ -107,16 +107,14 @@ struct PageFixture {
     int ClientHeight() const { return Display()->contentsRect().height(); }
 
     // Press, move through the points with the button down, release; keys held throughout.
+    // The press goes where a person's would: to whatever lies on top at that point.
     void Drag(QPoint from, const QList<QPoint>& path, Qt::KeyboardModifiers keys = {}) const {
-        QWidget* display = Display();
-        QTest::mousePress(display, Qt::LeftButton, keys, from);
+        test::MouseGesture gesture(Display(), from, keys);
         for (const QPoint& point : path) {
-            QMouseEvent move(QEvent::MouseMove, point, display->mapToGlobal(point), Qt::NoButton,
-                             Qt::LeftButton, keys);
-            QApplication::sendEvent(display, &move);
+            gesture.MoveTo(point);
             Display()->repaint();
         }
-        QTest::mouseRelease(display, Qt::LeftButton, keys, path.isEmpty() ? from : path.last());
+        gesture.Release(path.isEmpty() ? from : path.last());
         Display()->repaint();
     }
     void Type(QLineEdit* box, const QString& text) const {
@@ -161,11 +159,9 @@ QAction* Item(QMenu* menu, const QString& text) {
     return nullptr;
 }
 
-// The right button as the platform reports it to the box: a context menu request.
+// The right button where a person presses it on the box.
 void RightClick(QWidget* box) {
-    const QPoint at(5, 5);
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
-    QApplication::sendEvent(box, &request);
+    QVERIFY(test::ContextMenuThroughWindow(box, QPoint(5, 5)) == box);
 }
 
 } // namespace
@@ -188,6 +184,7 @@ private slots:
     void zoomFitsTheEnvelope();
     void noRangeMeansAnEmptyGraph();
     void commentBelongsToItsOscillator();
+    void valueBoxesShowTheBeginning();
     void frequencyMenuChecksAndSettings();
     void snappingToNotesOnlyWhileDragging();
     void timeMenuChecksAndSettings();
@@ -195,6 +192,7 @@ private slots:
     void noTempoKeepsStoredTimes();
     void modulationListInTheWindow();
     void enterInABoxPressesPlay();
+    void tabLeavesTheCommentBox();
     void screenshots();
 };
 
@@ -232,16 +230,14 @@ void EnvelopePageTest::sliderGestureIsOneStep() {
     const int steps = f.Counter->Steps;
     // Drag the slider's knob from the middle to the right with the mouse.
     const QPoint knob(slider->width() / 2, slider->height() / 2);
-    QTest::mousePress(slider, Qt::LeftButton, {}, knob);
+    test::MouseGesture gesture(slider, knob);
+    QCOMPARE(gesture.Target(), slider);
     for (int dx = 5; dx <= 40; dx += 5) {
-        const QPoint to = knob + QPoint(dx, 0);
-        QMouseEvent move(QEvent::MouseMove, to, slider->mapToGlobal(to), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QApplication::sendEvent(slider, &move);
+        gesture.MoveTo(knob + QPoint(dx, 0));
     }
     QVERIFY(slider->value() > 0);
     QCOMPARE(f.Counter->Steps, steps); // nothing recorded while the knob is held
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, knob + QPoint(40, 0));
+    gesture.Release(knob + QPoint(40, 0));
     QCOMPARE(f.Counter->Steps, steps + 1);
     QCOMPARE(f.Osc(0).CurveShape0, std::pow(10.0, slider->value() * 0.02));
 }
@@ -260,8 +256,7 @@ void EnvelopePageTest::pressPicksTheHandle() {
     };
     for (const auto& p : presses) {
         const QPoint at = (p.FromStart ? f.StartHandle() : f.EndHandle()) + p.Offset;
-        QTest::mousePress(f.Display(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(f.Display(), Qt::LeftButton, {}, at);
+        f.Drag(at, {});
         QVERIFY2(f.Display()->DragMode() == p.Mode,
                  qPrintable(QStringLiteral("%1,%2 from %3,%4 start %5,%6")
                                 .arg(p.Offset.x())
@@ -379,13 +374,12 @@ void EnvelopePageTest::rangesGrowAfterRelease() {
     const double range = f.Ranges[1];
     QCOMPARE(range, 1.1 * 0.95);
     const QPoint above = f.At(f.Display()->Handles().EndX, -30);
-    QTest::mousePress(f.Display(), Qt::LeftButton, {}, f.EndHandle());
-    QMouseEvent move(QEvent::MouseMove, above, f.Display()->mapToGlobal(above), Qt::NoButton,
-                     Qt::LeftButton, {});
-    QApplication::sendEvent(f.Display(), &move);
+    test::MouseGesture gesture(f.Display(), f.EndHandle());
+    QCOMPARE(gesture.Target(), f.Display());
+    gesture.MoveTo(above);
     QVERIFY(o.EndA > range); // beyond the top while held
     QCOMPARE(f.Ranges[1], range);
-    QTest::mouseRelease(f.Display(), Qt::LeftButton, {}, above);
+    gesture.Release(above);
     QCOMPARE(f.Ranges[1], 1.1 * o.EndA);
     // Beyond the right edge: the time range follows on release.
     f.Drag(f.EndHandle(), {f.At(f.ClientWidth() + 60, f.Display()->Handles().EndY)});
@@ -487,7 +481,7 @@ void EnvelopePageTest::zoomFitsTheEnvelope() {
     f.BindFrequency(1);
     f.BindFrequency(0);
     QCOMPARE(f.Display()->TimeRange, 1.1 * 500);
-    QTest::mouseClick(static_cast<QPushButton*>(f.Page->Control(1023)), Qt::LeftButton);
+    test::ClickThroughWindow(f.Page->Control(1023));
     QCOMPARE(f.Ranges[0], 1.1 * 1000);
     QCOMPARE(f.Display()->TimeRange, 1.1 * 50);
 }
@@ -498,7 +492,7 @@ void EnvelopePageTest::noRangeMeansAnEmptyGraph() {
     o.StartA = o.EndA = 0;
     o.StartT = o.EndT = 0;
     f.BindAmplitude(0);
-    QTest::mouseClick(static_cast<QPushButton*>(f.Page->Control(1023)), Qt::LeftButton);
+    test::ClickThroughWindow(f.Page->Control(1023));
     QCOMPARE(f.Ranges[1], 0.0);
     QCOMPARE(f.Display()->TimeRange, 0.0);
     const QImage picture = f.Display()->grab(f.Display()->contentsRect()).toImage();
@@ -516,6 +510,29 @@ void EnvelopePageTest::noRangeMeansAnEmptyGraph() {
     f.Type(f.Page->StartValueEdit(), QStringLiteral("1"));
     QCOMPARE(f.Ranges[1], 1.1);
     QCOMPARE(f.Display()->TimeRange, 110.0);
+}
+
+// A box narrower than its text scrolls to where its cursor is; the program's own texts are
+// read from their beginning ("1.0255", not ".0255").
+void EnvelopePageTest::valueBoxesShowTheBeginning() {
+    PageFixture f;
+    Oscillator& o = f.Osc(0);
+    o.CurveShape0 = 1.0255;
+    o.StartF = 20000;
+    o.FMModFac = 123456;
+    f.BindFrequency(0);
+    const struct {
+        QLineEdit* Box;
+        const char* Text;
+    } boxes[] = {
+        {f.Page->ShapeBox(), "1.0255"},
+        {f.Page->StartValueEdit(), "D#9+7.6"},
+        {f.Page->AmountBox(), "1.2346e+05"},
+    };
+    for (const auto& b : boxes) {
+        QCOMPARE(b.Box->text(), QString::fromLatin1(b.Text));
+        QVERIFY2(b.Box->cursorPosition() == 0, b.Text);
+    }
 }
 
 void EnvelopePageTest::commentBelongsToItsOscillator() {
@@ -686,37 +703,17 @@ void EnvelopePageTest::noTempoKeepsStoredTimes() {
 namespace {
 
 // The window as start-up leaves it, over a sound file of our own.
-struct Window {
-    explicit Window(int count, const std::function<void(int, Oscillator&)>& edit)
-        : Settings(Folder.filePath(QStringLiteral("settings.ini")).toStdString()) {
-        auto sound = std::make_unique<Sound>();
-        NewSound(*sound);
-        sound->Count = count;
-        for (int i = 0; i < count; ++i) {
-            NewOscillator(sound->Oscillators[i]);
-            sound->Oscillators[i].Enabled = On;
-            edit(i, sound->Oscillators[i]);
-        }
-        const QString path = Folder.filePath(QStringLiteral("sound.ktu"));
-        if (!SaveSound(path.toStdString(), *sound)) {
-            qFatal("could not write the sound");
-        }
-        StartupCommand command;
-        command.Form = StartupCommand::Kind::OpenFile;
-        command.FilePath = path;
-        Dialog = std::make_unique<CMainDialog>(Settings, Player, command);
-        Dialog->show();
-        if (!QTest::qWaitForWindowExposed(Dialog.get())) {
-            qFatal("the window did not show");
-        }
-    }
-    void ClickTab(QTabBar* row, int index) const {
-        QTest::mouseClick(row, Qt::LeftButton, {}, row->tabRect(index).center());
-    }
-    QTemporaryDir Folder;
-    SettingsStore Settings;
-    AudioPlayer Player;
-    std::unique_ptr<CMainDialog> Dialog;
+// The window on a sound of `count` oscillators, all On, each changed by `edit`.
+struct SoundFolder {
+    QTemporaryDir Sounds;
+};
+struct Window : SoundFolder, test::Window {
+    Window(int count, const std::function<void(int, Oscillator&)>& edit)
+        : test::Window(test::OpenCommand(test::WriteSound(Sounds, QStringLiteral("sound.ktu"),
+                                                          count, [&](int i, Oscillator& o) {
+                                                              o.Enabled = On;
+                                                              edit(i, o);
+                                                          }))) {}
 };
 
 } // namespace
@@ -757,6 +754,25 @@ void EnvelopePageTest::enterInABoxPressesPlay() {
     QVERIFY(!w.Dialog->PlaybackFile().empty());
     QCOMPARE(w.Dialog->CurrentSound().Oscillators[0].EndT, 100.0);
     QVERIFY(w.Dialog->Modified());
+}
+
+// Tab in the comment box moves on, as in every other box, and does not edit the sound;
+// Ctrl+Tab is how a tab character gets into a comment.
+void EnvelopePageTest::tabLeavesTheCommentBox() {
+    Window w(1, [](int, Oscillator&) {});
+    QPlainTextEdit* comment = w.Dialog->EnvelopePage()->CommentBox();
+    w.Click(comment);
+    QCOMPARE(QApplication::focusWidget(), comment);
+    QTest::keyClicks(comment, QStringLiteral("kick"));
+    QTest::keyClick(comment, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != comment);
+    QCOMPARE(comment->toPlainText(), QStringLiteral("kick"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), comment);
+    QTest::keyClick(comment, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), comment);
+    QCOMPARE(comment->toPlainText(), QStringLiteral("kick\t"));
+    QCOMPARE(GetText(w.Dialog->CurrentSound().Oscillators[0].Comment), std::string_view("kick\t"));
 }
 
 void EnvelopePageTest::screenshots() {

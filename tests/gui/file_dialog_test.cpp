@@ -1,5 +1,6 @@
 // The file chooser with preview, driven like a user: real files in a temporary folder,
 // clicks in Qt's file list, the preview panel's own buttons.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,20 +113,30 @@ private:
         return names;
     }
 
-    // Clicks the entry in the list, as the user would.
+    // Clicks the entry where the user sees it: in the view the dialog shows (its detail
+    // list, or its icon list), at the widget the window's hit test finds there.
     static bool Click(QFileDialog& dialog, const QString& path) {
-        QListView* list = List(dialog);
-        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        QAbstractItemView* view = nullptr;
+        for (const char* name : {"listView", "treeView"}) {
+            auto* candidate = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name));
+            if (candidate != nullptr && candidate->isVisible()) {
+                view = candidate;
+            }
+        }
+        if (view == nullptr) {
+            return false;
+        }
+        auto* model = qobject_cast<QFileSystemModel*>(List(dialog)->model());
         QRect rect;
         const bool shown = QTest::qWaitFor([&] {
-            rect = list->visualRect(model->index(path));
+            rect = view->visualRect(model->index(path));
             return rect.isValid() && !rect.isEmpty();
         });
         if (!shown) {
             return false;
         }
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-        return list->currentIndex() == model->index(path);
+        kettrik::test::ClickThroughWindow(view->viewport(), Qt::LeftButton, {}, rect.center());
+        return view->currentIndex() == model->index(path);
     }
 
     static QPushButton* DialogButton(QFileDialog& dialog, QDialogButtonBox::StandardButton which) {
@@ -209,7 +220,7 @@ private slots:
         QCOMPARE(CommentBox(*dialog)->toPlainText(), QString());
         const QString played = QString::fromStdString(player_->CurrentPath());
         QVERIFY2(!played.contains(QLatin1String("old.wave")), qPrintable(played));
-        QTest::mouseClick(PlayButton(*dialog), Qt::LeftButton);
+        kettrik::test::ClickThroughWindow(PlayButton(*dialog));
         QVERIFY(
             !QString::fromStdString(player_->CurrentPath()).contains(QLatin1String("old.wave")));
     }
@@ -218,7 +229,7 @@ private slots:
         auto first = ShowSoundOpen();
         QVERIFY(first);
         QVERIFY(AutoPlayBox(*first)->isChecked());
-        QTest::mouseClick(AutoPlayBox(*first), Qt::LeftButton);
+        kettrik::test::ClickThroughWindow(AutoPlayBox(*first));
         QCOMPARE(settings_->GetString("KettrikFileDialog", "AutoPlay", "missing"), "0");
         first.reset();
 
@@ -228,7 +239,7 @@ private slots:
         QVERIFY(Click(*second, Path("kick.ktu")));
         QCOMPARE(CommentBox(*second)->toPlainText(), KickComment);
         QCOMPARE(player_->CurrentPath(), std::string());
-        QTest::mouseClick(AutoPlayBox(*second), Qt::LeftButton);
+        kettrik::test::ClickThroughWindow(AutoPlayBox(*second));
         QCOMPARE(settings_->GetString("KettrikFileDialog", "AutoPlay", "missing"), "1");
     }
 
@@ -256,10 +267,10 @@ private slots:
         QVERIFY(Click(*dialog, Path("kick.ktu")));
         QCOMPARE(player_->CurrentPath(), std::string());
 
-        QTest::mouseClick(PlayButton(*dialog), Qt::LeftButton);
+        kettrik::test::ClickThroughWindow(PlayButton(*dialog));
         const QString first = QString::fromStdString(player_->CurrentPath());
         QVERIFY(QFile::exists(first));
-        QTest::mouseClick(PlayButton(*dialog), Qt::LeftButton);
+        kettrik::test::ClickThroughWindow(PlayButton(*dialog));
         const QString second = QString::fromStdString(player_->CurrentPath());
         QVERIFY(second != first);
         QVERIFY(QFile::exists(second));
@@ -280,7 +291,7 @@ private slots:
         const QString temp = QString::fromStdString(player_->CurrentPath());
         QVERIFY(QFile::exists(temp));
 
-        QTest::mouseClick(DialogButton(*dialog, button), Qt::LeftButton);
+        kettrik::test::ClickThroughWindow(DialogButton(*dialog, button));
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(),
                  button == QDialogButtonBox::Open ? QDialog::Accepted : QDialog::Rejected);
@@ -339,7 +350,7 @@ private slots:
         QVERIFY(dialog);
         if (typed.isEmpty()) {
             QVERIFY(Click(*dialog, Path("kick.ktu")));
-            QTest::mouseClick(DialogButton(*dialog, QDialogButtonBox::Open), Qt::LeftButton);
+            kettrik::test::ClickThroughWindow(DialogButton(*dialog, QDialogButtonBox::Open));
         } else {
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             edit->setFocus();
@@ -371,7 +382,7 @@ private slots:
         connect(&answer, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 asked = true;
-                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                kettrik::test::ClickThroughWindow(box->button(QMessageBox::No));
             }
         });
         answer.start(20);

@@ -1,7 +1,10 @@
 #include "gui/gui_test_support.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -85,6 +88,58 @@ QWidget* DoubleClickThroughWindow(const QWidget* control, Qt::MouseButton button
         QTest::mouseDClick(hit.Target, button, {}, hit.Local);
     }
     return hit.Target;
+}
+
+QWidget* ContextMenuThroughWindow(const QWidget* control, QPoint point) {
+    const HitPoint hit = HitTest(control, point);
+    if (hit.Target != nullptr) {
+        QTest::mousePress(hit.Target, Qt::RightButton, {}, hit.Local);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, hit.Local,
+                                  hit.Target->mapToGlobal(hit.Local));
+        QApplication::sendEvent(hit.Target, &request);
+        QTest::mouseRelease(hit.Target, Qt::RightButton, {}, hit.Local);
+    }
+    return hit.Target;
+}
+
+MouseGesture::MouseGesture(const QWidget* control, QPoint from, Qt::KeyboardModifiers keys,
+                           Qt::MouseButton button)
+    : control_(control), keys_(keys), button_(button) {
+    const HitPoint hit = HitTest(control, from);
+    target_ = hit.Target;
+    if (target_ != nullptr) {
+        QTest::mousePress(target_, button_, keys_, hit.Local);
+    }
+}
+
+QPoint MouseGesture::Local(QPoint point) const {
+    return target_->mapFrom(control_->window(), control_->mapTo(control_->window(), point));
+}
+
+void MouseGesture::MoveTo(QPoint point) {
+    if (target_ == nullptr) {
+        return;
+    }
+    const QPoint local = Local(point);
+    QMouseEvent move(QEvent::MouseMove, local, target_->mapToGlobal(local), Qt::NoButton, button_,
+                     keys_);
+    QApplication::sendEvent(target_, &move);
+}
+
+void MouseGesture::Release(QPoint point) {
+    if (target_ != nullptr) {
+        QTest::mouseRelease(target_, button_, keys_, Local(point));
+    }
+}
+
+QWidget* DragThroughWindow(const QWidget* control, QPoint from, const QList<QPoint>& path,
+                           Qt::KeyboardModifiers keys) {
+    MouseGesture gesture(control, from, keys);
+    for (const QPoint& point : path) {
+        gesture.MoveTo(point);
+    }
+    gesture.Release(path.isEmpty() ? from : path.last());
+    return gesture.Target();
 }
 
 } // namespace kettrik::test

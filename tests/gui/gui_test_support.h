@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <QList>
+
 #include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
@@ -48,5 +50,35 @@ QWidget* ClickThroughWindow(const QWidget* control, Qt::MouseButton button = Qt:
 // A double click, delivered the same way.
 QWidget* DoubleClickThroughWindow(const QWidget* control, Qt::MouseButton button = Qt::LeftButton,
                                   QPoint point = QPoint(-1, -1));
+
+// The right button pressed and released where a person does it: the widget under the point
+// gets the press, the context menu request (which may run a menu) and the release. Returns
+// that widget.
+QWidget* ContextMenuThroughWindow(const QWidget* control, QPoint point = QPoint(-1, -1));
+
+// A press, moves with the button held, and a release, delivered as the platform delivers
+// them: the press to whatever the window's hit test finds at the starting point, every move
+// and the release to that same widget, which holds the mouse until the button comes up.
+// Points are in `control`'s coordinates.
+class MouseGesture {
+public:
+    MouseGesture(const QWidget* control, QPoint from, Qt::KeyboardModifiers keys = {},
+                 Qt::MouseButton button = Qt::LeftButton);
+    void MoveTo(QPoint point);
+    void Release(QPoint point);
+    // The widget that took the press (null when the point lay outside the window).
+    QWidget* Target() const { return target_; }
+
+private:
+    QPoint Local(QPoint point) const;
+    const QWidget* control_;
+    QWidget* target_ = nullptr;
+    Qt::KeyboardModifiers keys_;
+    Qt::MouseButton button_;
+};
+
+// A whole drag from `from` through `path`; returns the widget that took it.
+QWidget* DragThroughWindow(const QWidget* control, QPoint from, const QList<QPoint>& path,
+                           Qt::KeyboardModifiers keys = {});
 
 } // namespace kettrik::test

@@ -31,83 +31,16 @@
 #include "editors/waveform_page.h"
 #include "engine/temp_wav_file.h"
 #include "gui/gui_test_support.h"
+#include "gui/window_fixture.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
 
 using namespace kettrik;
 
-namespace {
-
-const QString Examples = QStringLiteral(EXAMPLES_DIR);
-
-// A settings file whose news address is empty, so that start-up's news fetch goes nowhere.
-std::string OfflineSettings(const QTemporaryDir& folder) {
-    const std::string path = folder.filePath(QStringLiteral("settings.ini")).toStdString();
-    SettingsStore(path).WriteString(settings::Kettrik, settings::NewsUrl, "");
-    return path;
-}
-
-// A window as start-up leaves it, with its own settings file and player.
-struct Window {
-    explicit Window(const StartupCommand& command = {})
-        : Settings(OfflineSettings(Folder)),
-          Dialog(std::make_unique<CMainDialog>(Settings, Player, command)) {
-        Dialog->show();
-        if (!QTest::qWaitForWindowExposed(Dialog.get())) {
-            qFatal("the window did not show");
-        }
-    }
-    QPushButton* Button(int id) const { return static_cast<QPushButton*>(Dialog->Control(id)); }
-    QTabBar* Oscillators() const { return Dialog->OscillatorTabs(); }
-    QTabBar* Parameters() const { return Dialog->ParameterTabBar(); }
-    void ClickTab(QTabBar* row, int index) const {
-        QTest::mouseClick(row, Qt::LeftButton, {}, row->tabRect(index).center());
-    }
-    QStringList TabTexts(QTabBar* row) const {
-        QStringList texts;
-        for (int i = 0; i < row->count(); ++i) {
-            texts << row->tabText(i);
-        }
-        return texts;
-    }
-    QList<int> TabImages(QTabBar* row) const {
-        QList<int> images;
-        for (int i = 0; i < row->count(); ++i) {
-            images << row->tabData(i).toInt();
-        }
-        return images;
-    }
-    QTemporaryDir Folder;
-    SettingsStore Settings;
-    AudioPlayer Player;
-    std::unique_ptr<CMainDialog> Dialog;
-};
-
-StartupCommand OpenCommand(const QString& path) {
-    StartupCommand command;
-    command.Form = StartupCommand::Kind::OpenFile;
-    command.FilePath = path;
-    return command;
-}
-
-// Writes a sound of `count` oscillators, each changed by `edit`, and returns its path.
-template <typename Edit>
-QString WriteSound(const QTemporaryDir& folder, const QString& name, int count, Edit edit) {
-    auto sound = std::make_unique<Sound>();
-    NewSound(*sound);
-    sound->Count = count;
-    for (int i = 0; i < count; ++i) {
-        edit(i, sound->Oscillators[i]);
-    }
-    const QString path = folder.filePath(name);
-    if (!SaveSound(path.toStdString(), *sound)) {
-        qFatal("could not write the fixture %s", qPrintable(path));
-    }
-    return path;
-}
-
-} // namespace
+using test::OpenCommand;
+using test::Window;
+using test::WriteSound;
 
 class MainDialogTest : public QObject {
     Q_OBJECT
@@ -180,9 +113,9 @@ void MainDialogTest::choosingNewAddsAnOffOscillator() {
 void MainDialogTest::filterButtonSwitchesTabsAndNotes() {
     Window w;
     w.ClickTab(w.Oscillators(), 1);
-    w.Button(1036)->click(); // ON
+    w.Click(w.Button(1036)); // ON
     QVERIFY(w.Dialog->EnvelopePage()->StartValueEdit()->NoteCapable);
-    w.Button(1041)->click();
+    w.Click(w.Button(1041));
     QCOMPARE(w.TabTexts(w.Oscillators()), (QStringList{"1", "F2", "New"}));
     QCOMPARE(w.TabImages(w.Oscillators()), (QList<int>{0, 1, 4}));
     QCOMPARE(w.TabTexts(w.Parameters()), (QStringList{"Cutoff F", "Resonance "}));
@@ -229,8 +162,8 @@ void MainDialogTest::tabImagesFollowStateAndRole() {
     };
     Window w;
     for (const auto& c : cases) {
-        w.Button(c.StateButton)->click();
-        w.Button(c.RoleButton)->click();
+        w.Click(w.Button(c.StateButton));
+        w.Click(w.Button(c.RoleButton));
         QCOMPARE(w.Oscillators()->tabText(0), QString::fromLatin1(c.Text));
         QCOMPARE(w.Oscillators()->tabData(0).toInt(), c.Image);
     }
@@ -242,10 +175,10 @@ void MainDialogTest::soloCrossesOutTheOthers() {
         WriteSound(folder, "five.ktu", 5, [](int, Oscillator& o) { o.Enabled = On; });
     Window w(OpenCommand(path));
     w.ClickTab(w.Oscillators(), 2);
-    w.Button(1015)->click();
+    w.Click(w.Button(1015));
     QCOMPARE(w.TabImages(w.Oscillators()), (QList<int>{5, 5, 0, 5, 5, 4}));
     QVERIFY(w.Dialog->Modified());
-    w.Button(1015)->click();
+    w.Click(w.Button(1015));
     QCOMPARE(w.TabImages(w.Oscillators()), (QList<int>{0, 0, 0, 0, 0, 4}));
 }
 
@@ -262,7 +195,7 @@ void MainDialogTest::pageAreaFollowsTabAndState() {
     Window w;
     for (const auto& c : cases) {
         w.ClickTab(w.Parameters(), c.Tab);
-        w.Button(c.StateButton)->click();
+        w.Click(w.Button(c.StateButton));
         const QString where = QStringLiteral("tab %1, button %2").arg(c.Tab).arg(c.StateButton);
         QVERIFY2(w.Dialog->EnvelopePage()->isVisible() == c.Envelope, qPrintable(where));
         QVERIFY2(w.Dialog->WaveformPage()->isVisible() == c.Waveform, qPrintable(where));
@@ -387,7 +320,7 @@ void MainDialogTest::quotedPathWithBlanksOpens() {
     const QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("my sounds"));
     const QString path = folder.filePath(QStringLiteral("my sounds/kick.ktu"));
-    QVERIFY(QFile::copy(Examples + "/kick.ktu", path));
+    QVERIFY(QFile::copy(test::Examples + "/kick.ktu", path));
     Window w(ParseCommandLine({QLatin1Char('"') + path + QLatin1Char('"')}));
     QCOMPARE(w.Dialog->DocumentPath(), path);
     QVERIFY(w.Dialog->windowTitle().endsWith(path + "]"));
@@ -405,7 +338,7 @@ void MainDialogTest::pluginModeSavesBothFilesAndEnds() {
     QVERIFY(w.Dialog->PluginMode());
     QCOMPARE(w.Button(1061)->text(), QStringLiteral("Save WAV and Return"));
     QCOMPARE(w.Dialog->windowTitle(), QStringLiteral("Kettrik Orvalene 5.01 [untitled]"));
-    QTest::mouseClick(w.Button(1061), Qt::LeftButton);
+    w.Click(w.Button(1061));
     QVERIFY(!w.Dialog->isVisible());
     QCOMPARE(w.Dialog->result(), int{QDialog::Rejected});
     QVERIFY(IsSoundFile(sound.toStdString()));
@@ -418,7 +351,7 @@ void MainDialogTest::pluginModeSavesBothFilesAndEnds() {
 void MainDialogTest::pluginModeWithExistingSoundLoadsIt() {
     const QTemporaryDir folder;
     const QString sound = folder.filePath(QStringLiteral("snare.ktu"));
-    QVERIFY(QFile::copy(Examples + "/snare.ktu", sound));
+    QVERIFY(QFile::copy(test::Examples + "/snare.ktu", sound));
     const QString wav = folder.filePath(QStringLiteral("out.wav"));
     Window w(ParseCommandLine({"-tu", "0", "0", wav, sound}));
     QCOMPARE(w.Dialog->DocumentPath(), sound);
@@ -436,8 +369,8 @@ void MainDialogTest::pluginModeThatCannotWriteStaysOpen() {
         const QString wav = wavFails ? unwritable : folder.filePath(QStringLiteral("out.wav"));
         const QString sound = wavFails ? folder.filePath(QStringLiteral("kept.ktu")) : unwritable;
         Window w(ParseCommandLine({"-tu", "1", "2", wav, sound}));
-        w.Button(1036)->click();
-        w.Button(1037)->click(); // an edit, so there is something to lose
+        w.Click(w.Button(1036));
+        w.Click(w.Button(1037)); // an edit, so there is something to lose
         QString caption;
         QString text;
         QTimer::singleShot(0, [&] {
@@ -447,7 +380,7 @@ void MainDialogTest::pluginModeThatCannotWriteStaysOpen() {
             text = box->text();
             box->accept();
         });
-        QTest::mouseClick(w.Button(1061), Qt::LeftButton);
+        w.Click(w.Button(1061));
         QVERIFY(w.Dialog->isVisible());
         QCOMPARE(caption, QStringLiteral("Kettrik Orvalene 5.01"));
         QVERIFY2(text.contains(unwritable), qPrintable(text));
@@ -470,7 +403,7 @@ void MainDialogTest::writeWavWritesTheChosenFile() {
         dialog->selectFile(wav);
         static_cast<QDialog*>(dialog)->accept();
     });
-    QTest::mouseClick(w.Button(1061), Qt::LeftButton);
+    w.Click(w.Button(1061));
     QFile written(wav);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.read(4), QByteArray("RIFF"));
@@ -497,13 +430,13 @@ void MainDialogTest::writeWavThatCannotWriteSaysSo() {
         dialog->selectFile(wav);
         static_cast<QDialog*>(dialog)->accept();
     });
-    QTest::mouseClick(w.Button(1061), Qt::LeftButton);
+    w.Click(w.Button(1061));
     QVERIFY2(text.contains(QStringLiteral("out.wav")), qPrintable(text));
 }
 
 void MainDialogTest::playRendersOnlyAfterAChange() {
-    Window w(OpenCommand(Examples + "/kick.ktu"));
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    Window w(OpenCommand(test::Examples + "/kick.ktu"));
+    w.Click(w.Button(1009));
     const std::string first = w.Dialog->PlaybackFile();
     QVERIFY(!first.empty());
     QCOMPARE(w.Player.CurrentPath(), first);
@@ -521,13 +454,13 @@ void MainDialogTest::playRendersOnlyAfterAChange() {
 
     w.Player.Stop();
     const QDateTime writtenAt = QFileInfo(QString::fromStdString(first)).lastModified();
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    w.Click(w.Button(1009));
     QCOMPARE(w.Dialog->PlaybackFile(), first);
     QCOMPARE(w.Player.CurrentPath(), first); // asked again, same file
     QCOMPARE(QFileInfo(QString::fromStdString(first)).lastModified(), writtenAt);
 
     w.Dialog->CurrentSound().Oscillators[0].EndT += 50;
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    w.Click(w.Button(1009));
     const std::string second = w.Dialog->PlaybackFile();
     QVERIFY(second != first);
     QCOMPARE(w.Player.CurrentPath(), second);
@@ -544,14 +477,14 @@ void MainDialogTest::playWithoutATemporaryFilePlaysNothing() {
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    w.Click(w.Button(1009));
     const bool played = !w.Player.CurrentPath().empty();
     const bool stillNeedsRender = w.Dialog->NeedsRender();
     QVERIFY(blocker.remove());
     QVERIFY(QDir().rename(aside, folder));
     QVERIFY(!played);
     QVERIFY(stillNeedsRender);
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    w.Click(w.Button(1009));
     QVERIFY(!w.Player.CurrentPath().empty());
 }
 
@@ -588,7 +521,7 @@ void MainDialogTest::tempoLoopStartsOnlyForAUsableTempo() {
     Window w(OpenCommand(path));
     auto* tempo = static_cast<QLineEdit*>(w.Dialog->Control(1058));
     QVERIFY(!w.Dialog->TempoLoopRunning());
-    w.Button(1060)->click();
+    w.Click(w.Button(1060));
     QVERIFY(w.Dialog->TempoLoopRunning());
     QCOMPARE(w.Dialog->TempoLoopPeriod(), 1000);
     for (const char* text : {"0", "abc", "-5", ""}) {
@@ -598,7 +531,7 @@ void MainDialogTest::tempoLoopStartsOnlyForAUsableTempo() {
     }
     QTest::keyClicks(tempo, QStringLiteral("240"));
     QCOMPARE(w.Dialog->TempoLoopPeriod(), 1000);
-    w.Button(1060)->click();
+    w.Click(w.Button(1060));
     QVERIFY(!w.Dialog->TempoLoopRunning());
 }
 
@@ -637,7 +570,7 @@ void MainDialogTest::sampleFrequencyChangeIsAnEdit() {
     w.Dialog->SetSampleFrequency(44100);
     QVERIFY(w.Dialog->Modified());
     QCOMPARE(w.Dialog->CurrentSound().SampleFrequency, 44100);
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    w.Click(w.Button(1009));
     w.Player.Stop();
     w.Dialog->SetSampleFrequency(44100);
     QVERIFY(!w.Dialog->NeedsRender());
@@ -646,14 +579,14 @@ void MainDialogTest::sampleFrequencyChangeIsAnEdit() {
 void MainDialogTest::screenshots() {
     Window w;
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-new-sound"));
-    w.Button(1041)->click();
+    w.Click(w.Button(1041));
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-filter"));
     w.ClickTab(w.Oscillators(), 1);
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-off-oscillator"));
     w.ClickTab(w.Oscillators(), 0);
-    w.Button(1040)->click();
+    w.Click(w.Button(1040));
     w.ClickTab(w.Parameters(), 2);
-    QTest::mouseClick(w.Button(1009), Qt::LeftButton);
+    w.Click(w.Button(1009));
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-waveshape"));
 }
 

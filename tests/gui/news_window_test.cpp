@@ -15,6 +15,7 @@
 #include "gui/gui_test_support.h"
 #include "gui/loopback_http_server.h"
 #include "gui/stub_opener.h"
+#include "gui/window_fixture.h"
 #include "integration/tuareg_registration.h"
 #include "news/banner_flash.h"
 #include "news/builtin_banner_movie.h"
@@ -75,7 +76,7 @@ ModalAnswerer::Answer Press(QMessageBox::StandardButton button, QList<Box>* boxe
             return;
         }
         boxes->append({box->text(), box->windowTitle(), box->icon(), box->standardButtons()});
-        QTest::mouseClick(box->button(button), Qt::LeftButton);
+        test::ClickThroughWindow(box->button(button));
     };
 }
 
@@ -89,30 +90,27 @@ void WriteTuaregConfig(const QByteArray& text) {
     file.write(text);
 }
 
-// The window on a settings file of its own; the news address points at the test's server.
-struct Window {
-    explicit Window(std::function<void(SettingsStore&)> prepare = {})
-        : Settings(Folder.filePath(QStringLiteral("settings.ini")).toStdString()) {
-        Settings.WriteString(settings::Kettrik, settings::NewsUrl,
-                             Server.Url(QStringLiteral("/kettrik/news/")).toStdString());
-        if (prepare) {
-            prepare(Settings);
-        }
-    }
-    void Open() {
-        Dialog = std::make_unique<CMainDialog>(Settings, Player, StartupCommand{});
-        Dialog->show();
-    }
+// The shared window, its news address pointing at the test's own loopback server. It is
+// opened by Open(), so start-up's questions can be answered.
+struct NewsServer {
+    test::LoopbackHttpServer Server;
+};
+struct Window : NewsServer, test::Window {
+    explicit Window(const Prepare& prepare = {})
+        : test::Window(
+              [this, prepare](SettingsStore& settings) {
+                  settings.WriteString(settings::Kettrik, settings::NewsUrl,
+                                       Server.Url(QStringLiteral("/kettrik/news/")).toStdString());
+                  if (prepare) {
+                      prepare(settings);
+                  }
+              },
+              Later) {}
     CBannerFlash& Banner() const { return *Dialog->BannerFlash(); }
     QString NewsTitle() const {
         const auto* news = dynamic_cast<const NewsMovie*>(Banner().Movie(1));
         return news ? QString::fromStdString(news->News().Title) : QString();
     }
-    test::LoopbackHttpServer Server;
-    QTemporaryDir Folder;
-    SettingsStore Settings;
-    AudioPlayer Player;
-    std::unique_ptr<CMainDialog> Dialog;
 };
 
 void NoScheduledNews(SettingsStore& settings) {
@@ -204,8 +202,8 @@ private slots:
         // The last frame's buttons open the maker's pages through the window's opener.
         const QRect banner = w.Banner().geometry();
         const double scale = banner.width() / MovieStage.width();
-        QTest::mouseClick(&w.Banner(), Qt::LeftButton, {},
-                          QPoint(int(570 * scale), banner.height() / 2 - int(17 * scale)));
+        test::ClickThroughWindow(&w.Banner(), Qt::LeftButton, {},
+                                 QPoint(int(570 * scale), banner.height() / 2 - int(17 * scale)));
         QCOMPARE(opener->Wait(1), QStringList{"http://www.kettrik.example" + Query});
     }
 
@@ -349,7 +347,7 @@ private slots:
             QCOMPARE(dialog->FrequencyList()->currentText(), frequency);
             QCOMPARE(dialog->ConnectionList()->currentText(), connection);
             test::SaveScreenshot(dialog, QStringLiteral("news-settings"));
-            QTest::mouseClick(dialog->findChild<QPushButton*>("c1"), Qt::LeftButton);
+            test::ClickThroughWindow(dialog->findChild<QPushButton*>("c1"));
         });
         w.Dialog->EditNewsSettings();
         QCOMPARE(answerer.Seen.size(), 1);
@@ -377,14 +375,14 @@ private slots:
                                   "Every 30 days", "Every 45 days", "Every 60 days"}));
             QCOMPARE(connections,
                      (QStringList{"none", "Slow (Modem)", "Fast (Cable)", "Fixed (always on)"}));
-            QTest::mouseClick(dialog->AutomaticBox(), Qt::LeftButton, {},
-                              QPoint(6, dialog->AutomaticBox()->height() / 2)); // the box
+            test::ClickThroughWindow(dialog->AutomaticBox(), Qt::LeftButton, {},
+                                     QPoint(6, dialog->AutomaticBox()->height() / 2)); // the box
             dialog->FrequencyList()->setFocus();
             QTest::keyClick(dialog->FrequencyList(), Qt::Key_Down);
             dialog->ConnectionList()->setFocus();
             QTest::keyClick(dialog->ConnectionList(), Qt::Key_Up);
             const QString button = answerer.Seen.size() == 1 ? "c2" : "c1"; // Cancel, then OK
-            QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+            test::ClickThroughWindow(dialog->findChild<QPushButton*>(button));
         });
         w.Dialog->EditNewsSettings();
         QCOMPARE(w.Settings.GetString(settings::Kettrik, settings::NewsFrequency, "none"),

@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -131,7 +130,7 @@ std::function<void(QMessageBox*)> Press(QMessageBox::StandardButton button) {
         QCOMPARE(box->windowTitle(), QStringLiteral("Kettrik Orvalene"));
         QCOMPARE(box->text(), QStringLiteral("Set this oscillator to the sampling frequency and "
                                              "length of the WAV file?"));
-        box->button(button)->click();
+        test::ClickThroughWindow(box->button(button));
     };
 }
 
@@ -156,7 +155,7 @@ private slots:
 void WaveformPageTest::cancellingTheFirstChoiceLeavesSine() {
     PageFixture f;
     AnswerFileDialog({});
-    QTest::mouseClick(f.Button(1054), Qt::LeftButton);
+    test::ClickThroughWindow(f.Button(1054));
     QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
     QVERIFY(f.Button(1050)->isChecked());
     QVERIFY(!f.WavControlsShown());
@@ -167,7 +166,7 @@ void WaveformPageTest::choosingAFileCanTakeItsRateAndLength() {
     const QString wav = WriteWav(f.Folder.filePath(QStringLiteral("knock.wav")), 44100, 22050);
     f.Osc.StartT = 100;
     AnswerFileDialog(wav, Press(QMessageBox::Yes));
-    QTest::mouseClick(f.Button(1054), Qt::LeftButton);
+    test::ClickThroughWindow(f.Button(1054));
     QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
     QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), wav);
     QCOMPARE(f.Osc.StartF, 44100.0);
@@ -183,7 +182,7 @@ void WaveformPageTest::answeringNoKeepsFrequencyAndTimes() {
     PageFixture f;
     const QString wav = WriteWav(f.Folder.filePath(QStringLiteral("knock.wav")), 44100, 22050);
     AnswerFileDialog(wav, Press(QMessageBox::No));
-    QTest::mouseClick(f.Button(1054), Qt::LeftButton);
+    test::ClickThroughWindow(f.Button(1054));
     QCOMPARE(f.Osc.StartF, 2000.0);
     QCOMPARE(f.Osc.EndT, 200.0);
     QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
@@ -194,11 +193,11 @@ void WaveformPageTest::answeringNoKeepsFrequencyAndTimes() {
         QTimer::singleShot(0, [] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box != nullptr);
-            box->button(QMessageBox::No)->click();
+            test::ClickThroughWindow(box->button(QMessageBox::No));
         });
         dialog->reject();
     });
-    QTest::mouseClick(f.Button(1041), Qt::LeftButton);
+    test::ClickThroughWindow(f.Button(1041));
     QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), wav);
     QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
 }
@@ -215,15 +214,15 @@ void WaveformPageTest::wavControlsFollowTheWaveform() {
         std::int32_t Form;
     } buttons[] = {{1052, Square}, {1051, Sawtooth}, {1053, Triangle}, {1050, Sine}};
     for (const auto& b : buttons) {
-        QTest::mouseClick(f.Button(b.Button), Qt::LeftButton);
+        test::ClickThroughWindow(f.Button(b.Button));
         QCOMPARE(f.Osc.WaveForm, b.Form);
         QVERIFY(!f.WavControlsShown());
     }
     // The file is still there: no dialog, the WAV waveform and its controls come back.
-    QTest::mouseClick(f.Button(1054), Qt::LeftButton);
+    test::ClickThroughWindow(f.Button(1054));
     QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
     QVERIFY(f.WavControlsShown());
-    QTest::mouseClick(static_cast<QCheckBox*>(f.Page->Control(1048)), Qt::LeftButton);
+    test::ClickThroughWindow(f.Page->Control(1048));
     QCOMPARE(f.Osc.LoopWav, 1);
 }
 
@@ -235,7 +234,7 @@ void WaveformPageTest::unreadableFileFallsBackToSine() {
     file.write("this is no wave file at all, just text of some length............");
     file.close();
     AnswerFileDialog(bogus);
-    QTest::mouseClick(f.Button(1054), Qt::LeftButton);
+    test::ClickThroughWindow(f.Button(1054));
     QCOMPARE(GetText(f.Osc.WavFile).size(), std::size_t{0});
     QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
     QVERIFY(f.Button(1050)->isChecked());
@@ -273,13 +272,13 @@ void WaveformPageTest::tooLongPathIsRefused() {
             QTimer::singleShot(0, [] {
                 auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 QVERIFY(question != nullptr);
-                question->button(QMessageBox::No)->click();
+                test::ClickThroughWindow(question->button(QMessageBox::No));
             });
         });
         dialog->selectFile(wav);
         static_cast<QDialog*>(dialog)->accept();
     });
-    QTest::mouseClick(f.Button(1041), Qt::LeftButton);
+    test::ClickThroughWindow(f.Button(1041));
     QVERIFY2(warning.contains(QStringLiteral("longer than 255")), qPrintable(warning));
     QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), before);
 }
@@ -300,18 +299,30 @@ void WaveformPageTest::noiseBoxesAndSpin() {
     const QList<QToolButton*> arrows = f.Page->Control(1044)->findChildren<QToolButton*>();
     QCOMPARE(arrows.size(), 2);
     f.Type(1055, QStringLiteral("2"));
-    QTest::mouseClick(arrows[0], Qt::LeftButton);
+    test::ClickThroughWindow(arrows[0]);
     QCOMPARE(f.Osc.NoiseChangeRate, 1);
-    QTest::mouseClick(arrows[0], Qt::LeftButton);
-    QTest::mouseClick(arrows[0], Qt::LeftButton);
+    test::ClickThroughWindow(arrows[0]);
+    test::ClickThroughWindow(arrows[0]);
     QCOMPARE(f.Osc.NoiseChangeRate, 0);
     QCOMPARE(f.Box(1055)->text(), QStringLiteral("0"));
-    QTest::mouseClick(arrows[1], Qt::LeftButton);
+    test::ClickThroughWindow(arrows[1]);
     QCOMPARE(f.Osc.NoiseChangeRate, 1);
+    // The arrow keys in the box step it the same way.
+    const struct {
+        Qt::Key Key;
+        std::int32_t Rate;
+    } keys[] = {{Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2},
+                {Qt::Key_Up, 1},   {Qt::Key_Up, 0},   {Qt::Key_Up, 0}};
+    f.Box(1055)->setFocus();
+    for (const auto& k : keys) {
+        QTest::keyClick(f.Box(1055), k.Key);
+        QCOMPARE(f.Osc.NoiseChangeRate, k.Rate);
+    }
     // Binding writes the stored values with their six-digit texts.
     f.Osc.NoiseBW = 0.123456789;
     f.Page->BindWaveform(f.Osc);
     QCOMPARE(f.Box(1046)->text(), QStringLiteral("0.123457"));
+    QCOMPARE(f.Box(1046)->cursorPosition(), 0); // its beginning in view
     QCOMPARE(f.Osc.NoiseBW, 0.123457);
 }
 
@@ -370,11 +381,7 @@ void WaveformPageTest::previewDragSetsTheShape() {
     const int h = client.height();
     const auto drag = [&](int x, int y) {
         const QPoint at = client.topLeft() + QPoint(x, y);
-        QTest::mousePress(preview, Qt::LeftButton, {}, at);
-        QMouseEvent move(QEvent::MouseMove, at, preview->mapToGlobal(at), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QApplication::sendEvent(preview, &move);
-        QTest::mouseRelease(preview, Qt::LeftButton, {}, at);
+        QCOMPARE(test::DragThroughWindow(preview, at, {at}), preview);
     };
     drag(w / 8, 3 * h / 4);
     const double b = (static_cast<double>(3 * h / 4) / h - 0.5) * 2;

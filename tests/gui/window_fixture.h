@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "app/main_dialog.h"
+#include "gui/gui_test_support.h"
 #include "gui/stub_opener.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
@@ -29,10 +30,27 @@ namespace kettrik::test {
 
 inline const QString Examples = QStringLiteral(EXAMPLES_DIR);
 
+// Every widget test that needs the main window builds it here. Its settings file blanks the
+// news address, so start-up's news fetch goes nowhere; `prepare` may write more settings (a
+// loopback news server's address, say) before the window is built.
 struct Window {
-    explicit Window(const StartupCommand& command = {})
-        : Settings(Folder.filePath(QStringLiteral("settings.ini")).toStdString()),
-          Dialog(std::make_unique<CMainDialog>(Settings, Player, command)) {
+    using Prepare = std::function<void(SettingsStore&)>;
+    explicit Window(const StartupCommand& command = {}, const Prepare& prepare = {})
+        : Window(prepare, Later) {
+        Open(command);
+    }
+    // The window is built by Open(), for tests that must answer start-up's questions.
+    struct OpenLater {};
+    static constexpr OpenLater Later{};
+    Window(const Prepare& prepare, OpenLater)
+        : Settings(Folder.filePath(QStringLiteral("settings.ini")).toStdString()) {
+        Settings.WriteString(settings::Kettrik, settings::NewsUrl, "");
+        if (prepare) {
+            prepare(Settings);
+        }
+    }
+    void Open(const StartupCommand& command = {}) {
+        Dialog = std::make_unique<CMainDialog>(Settings, Player, command);
         Dialog->show();
         if (!Activate()) {
             qFatal("the window did not show");
@@ -46,8 +64,35 @@ struct Window {
     }
     QPushButton* Button(int id) const { return static_cast<QPushButton*>(Dialog->Control(id)); }
     QTabBar* Oscillators() const { return Dialog->OscillatorTabs(); }
+    QTabBar* Parameters() const { return Dialog->ParameterTabBar(); }
+    // A click on a button where a person clicks it; fails the test when something else lies
+    // on top of it.
+    void Click(const QWidget* control, Qt::MouseButton button = Qt::LeftButton) const {
+        QWidget* under = ClickThroughWindow(control, button);
+        QVERIFY2(under == control || control->isAncestorOf(under),
+                 qPrintable(QStringLiteral("%1 is covered by %2")
+                                .arg(control->objectName(),
+                                     under ? under->metaObject()->className() : "nothing")));
+    }
+    void ClickTab(QTabBar* row, int index, Qt::MouseButton button = Qt::LeftButton) const {
+        ClickThroughWindow(row, button, {}, row->tabRect(index).center());
+    }
     void ClickTab(int index, Qt::MouseButton button = Qt::LeftButton) const {
-        QTest::mouseClick(Oscillators(), button, {}, Oscillators()->tabRect(index).center());
+        ClickTab(Oscillators(), index, button);
+    }
+    static QStringList TabTexts(const QTabBar* row) {
+        QStringList texts;
+        for (int i = 0; i < row->count(); ++i) {
+            texts << row->tabText(i);
+        }
+        return texts;
+    }
+    static QList<int> TabImages(const QTabBar* row) {
+        QList<int> images;
+        for (int i = 0; i < row->count(); ++i) {
+            images << row->tabData(i).toInt();
+        }
+        return images;
     }
     QString Title() const { return Dialog->windowTitle(); }
     QTemporaryDir Folder;
@@ -121,7 +166,7 @@ inline std::shared_ptr<Answer> AnswerMessageBox(QMessageBox::StandardButton butt
         answer->Buttons = box->standardButtons();
         answer->Icon = box->icon();
         answer->Shown = true;
-        QTest::mouseClick(box->button(button), Qt::LeftButton);
+        ClickThroughWindow(box->button(button));
     });
     return answer;
 }
@@ -147,7 +192,7 @@ inline void ChooseMenuItem(QMenuBar* bar, const QStringList& path) {
         }
     }
     QVERIFY2(title != nullptr, qPrintable(path.front()));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    ClickThroughWindow(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
     QMenu* menu = title->menu();
     QTRY_VERIFY(menu->isVisible());
     for (qsizetype i = 1; i < path.size(); ++i) {
