@@ -11,6 +11,8 @@ packages=(
     clang libclang-rt-14-dev   # libFuzzer targets
     sox                        # checks rendered WAV files in tests
     locales                    # a German locale, to prove numbers ignore the user's locale
+    xvfb xdotool x11-utils qt6-qpa-plugins   # the whole program driven on a real X server
+    iproute2                   # brings up loopback in the tests' network namespace
 )
 
 sudo=""
