@@ -36,6 +36,11 @@ public:
     // The longest WAV file path the oscillator can hold, in bytes.
     static constexpr int WavPathLimit = TextCapacity - 1;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void ConnectSignals();
     void UpdateWavControls();
@@ -44,6 +49,9 @@ private:
     void OnWaveButton(int waveForm);
     void OnWavFileButton();
     void Browse();
+    // Browse's work after the file dialog: the chosen file (none when empty) becomes the WAV
+    // file, and the user is asked whether the oscillator takes its rate and length.
+    void TakeWavFile(const QString& chosen);
     void OnSliderMoved(int position);
     void OnShapeBoxChanged();
     void OnNoiseFactorChanged();
