@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QUrl>
 
 namespace kettrik {
@@ -88,7 +89,11 @@ void RenderView::mouseMoveEvent(QMouseEvent* event) {
     if (!image_.isNull()) {
         drag->setPixmap(QPixmap::fromImage(image_.scaledToHeight(32)));
     }
+    const QPointer<QDrag> done(drag);
     drag->exec(Qt::CopyAction);
+    if (done) {
+        done->deleteLater(); // one drag object per drag, not one more child each time
+    }
 }
 
 void RenderView::paintEvent(QPaintEvent* event) {
