@@ -112,7 +112,8 @@ void CMainDialog::NoteRecentSound(const QString& path) {
     const QFileInfo info(path);
     if (info.isFile()) {
         AddRecentSound(settings_, QFile::encodeName(info.absoluteFilePath()).toStdString());
-        RebuildRecentSounds();
+        // Later: the item chosen from the list may be the one that asked for this.
+        QMetaObject::invokeMethod(this, &CMainDialog::RebuildRecentSounds, Qt::QueuedConnection);
     }
 }
 
@@ -123,7 +124,7 @@ void CMainDialog::OpenRecentSound(int index) {
     const QString path = recentShown_[index];
     if (!QFileInfo(path).isFile()) {
         RemoveRecentSound(settings_, QFile::encodeName(path).toStdString());
-        RebuildRecentSounds();
+        QMetaObject::invokeMethod(this, &CMainDialog::RebuildRecentSounds, Qt::QueuedConnection);
         QMessageBox::warning(this, ProductTitle(false),
                              QStringLiteral("The sound file\n\n%1\n\nno longer exists. It has "
                                             "been taken off the list of recent sounds.")

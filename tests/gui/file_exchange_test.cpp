@@ -130,6 +130,21 @@ QList<QUrl> DragFromRenderView(Window& w) {
     return offered;
 }
 
+// The Recent Sounds items as the user sees them when the File menu next opens.
+QStringList RecentItems(CMainDialog& window) {
+    QMenuBar* bar = window.MenuBar();
+    QAction* title = bar->actions().front();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QStringList shown;
+    if (QTest::qWaitFor([title] { return title->menu()->isVisible(); })) {
+        for (QAction* item : window.RecentSoundsMenu()->actions()) {
+            shown << item->text();
+        }
+        title->menu()->close();
+    }
+    return shown;
+}
+
 // The popup that opens for a menu-bar title, grabbed to a picture.
 void ScreenshotMenu(Window& w, const QString& title, const QString& name) {
     QMenuBar* bar = w.Dialog->MenuBar();
@@ -332,38 +347,30 @@ void FileExchangeTest::recentSoundsAreSharedByTwoWindows() {
 
     // The first window's menu shows all three, newest first; "&" in a name stays a "&".
     QVERIFY(first.Activate());
-    const QString snareItem = QStringLiteral("&1 ") + QString(snare).replace("&", "&&");
-    const QString savedItem = QStringLiteral("&2 ") + saved;
-    const QString kickItem = QStringLiteral("&3 ") + kick;
-    ChooseMenuItem(first.Dialog->MenuBar(), {"File", "Recent Sounds", kickItem});
+    const auto item = [](int number, QString path) {
+        return QStringLiteral("&%1 ").arg(number) + path.replace(QLatin1Char('&'), "&&");
+    };
+    QCOMPARE(RecentItems(*first.Dialog),
+             (QStringList{item(1, snare), item(2, saved), item(3, kick)}));
+    ChooseMenuItem(first.Dialog->MenuBar(), {"File", "Recent Sounds", item(3, kick)});
     QTRY_COMPARE(first.Dialog->DocumentPath(), kick);
-    QStringList shown;
-    for (QAction* item : first.Dialog->RecentSoundsMenu()->actions()) {
-        shown << item->text();
-    }
-    QCOMPARE(shown, (QStringList{QStringLiteral("&1 ") + kick,
-                                 QStringLiteral("&2 ") + QString(snare).replace("&", "&&"),
-                                 QStringLiteral("&3 ") + saved}));
+    QCOMPARE(RecentItems(*first.Dialog),
+             (QStringList{item(1, kick), item(2, snare), item(3, saved)}));
 
     // A sound that is gone leaves the list with a word to the user, in both windows.
     QVERIFY(QFile::remove(saved));
     QVERIFY(first.Activate());
     const auto told = AnswerMessageBox(QMessageBox::Ok);
-    ChooseMenuItem(first.Dialog->MenuBar(),
-                   {"File", "Recent Sounds", QStringLiteral("&3 ") + saved});
+    ChooseMenuItem(first.Dialog->MenuBar(), {"File", "Recent Sounds", item(3, saved)});
     QTRY_VERIFY(told->Shown);
     QVERIFY(told->Text.contains(saved));
     QVERIFY(told->Text.contains(QStringLiteral("no longer exists")));
     QCOMPARE(first.Dialog->DocumentPath(), kick);
     QApplication::setActiveWindow(&second);
     QVERIFY(QTest::qWaitForWindowActive(&second));
-    ChooseMenuItem(second.MenuBar(), {"File", "Recent Sounds", QStringLiteral("&1 ") + kick});
+    QCOMPARE(RecentItems(second), (QStringList{item(1, kick), item(2, snare)}));
+    ChooseMenuItem(second.MenuBar(), {"File", "Recent Sounds", item(1, kick)});
     QTRY_COMPARE(second.DocumentPath(), kick);
-    shown.clear();
-    for (QAction* item : second.RecentSoundsMenu()->actions()) {
-        shown << item->text();
-    }
-    QCOMPARE(shown.size(), 2);
 }
 
 void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
