@@ -1,6 +1,9 @@
 // The main window's sound commands: Play, the tempo loop, writing WAV and FLAC files (also
 // the plug-in's "Save WAV and Return"), the file a drag out of the window offers, Normalize
 // and the sample frequency.
+#include <algorithm>
+#include <iterator>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -111,7 +114,10 @@ void CMainDialog::ExportWav() {
                               filter, this, settings_, player_);
     const auto remembered = ExportFormatFromName(
         settings_.GetString(settings::Kettrik, settings::ExportFormat, "wav16"));
-    dialog.SelectFilter(static_cast<int>(remembered.value_or(ExportFormat::Wav16)));
+    const auto first = std::begin(ExportFormats);
+    dialog.SelectFilter(static_cast<int>(
+        std::find(first, std::end(ExportFormats), remembered.value_or(ExportFormat::Wav16)) -
+        first));
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

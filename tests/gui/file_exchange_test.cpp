@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -462,6 +463,18 @@ void FileExchangeTest::screenshots() {
         }
     }
     QTRY_VERIFY(!file->isVisible());
+
+    // "Write WAV file..." with its list of file types open.
+    WhenShown<QFileDialog>([](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types->showPopup();
+        QTest::qWait(50);
+        SaveScreenshot(dialog, QStringLiteral("write-wav-dialog"));
+        SaveScreenshot(types->view()->window(), QStringLiteral("write-wav-file-types"));
+        types->hidePopup();
+        dialog->reject();
+    });
+    ClickThroughWindow(w.Button(WriteWavButton));
 }
 
 int main(int argc, char** argv) {
