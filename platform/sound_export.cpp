@@ -119,6 +119,10 @@ public:
             io_ = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
             file_ = sf_open_virtual(&io_, SFM_WRITE, &info, &memory_);
         }
+        if (file_ != nullptr) {
+            // A PEAK chunk records the time of writing: two exports of one sound would differ.
+            sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        }
     }
     SndfileSink(const SndfileSink&) = delete;
     SndfileSink& operator=(const SndfileSink&) = delete;

@@ -164,6 +164,21 @@ TEST(RenderToFile, sixteenBitIsTheClassicWriterByteForByte) {
     EXPECT_EQ(test::ReadFileBytes(dir.File("export.wav")), classic);
 }
 
+// The same sound gives the same bytes at any time: nothing records the moment of writing
+// (libsndfile would add a PEAK chunk with a time stamp to float files).
+TEST(RenderToFile, noFormatRecordsTheTimeOfWriting) {
+    test::TempDir dir;
+    for (const ExportFormat format : ExportFormats) {
+        auto sound = LoudSound();
+        const std::string path = dir.File("out") + std::string(ExportExtension(format));
+        ASSERT_TRUE(
+            RenderToFile(path, sound->Oscillators, sound->SampleFrequency, sound->Count, format)
+                .Written);
+        EXPECT_EQ(test::ReadFileBytes(path).find("PEAK"), std::string::npos)
+            << ExportFormatName(format);
+    }
+}
+
 TEST(RenderToFile, floatKeepsTheMixUnclipped) {
     test::TempDir dir;
     const std::vector<double> mix = EngineMix(*LoudSound());
