@@ -10,6 +10,7 @@ inline constexpr int FileSave = 57603;
 inline constexpr int FileSaveAs = 32785;
 inline constexpr int FileExit = 32773;
 inline constexpr int EditUndo = 57643;
+inline constexpr int EditRedo = 57644;
 inline constexpr int EditCut = 57635;
 inline constexpr int EditCopy = 57634;
 inline constexpr int EditPaste = 57637;
@@ -34,5 +35,8 @@ inline constexpr int Chat = 32837;
 inline constexpr int GetNewsNow = 32821;
 inline constexpr int NewsSettings = 32822;
 inline constexpr int Documentation = 32826;
+// The items of File, Recent Sounds: the newest first, one id each.
+inline constexpr int RecentSoundFirst = 32901;
+inline constexpr int RecentSoundLast = 32908;
 
 } // namespace kettrik::command

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -177,6 +178,17 @@ void CMainDialog::BuildWindow() {
     waveformPage_->move(pageCorner);
     // Right clicks and the Insert and Delete keys of the oscillator tab row.
     OscillatorTabs()->installEventFilter(this);
+
+    // Files dropped on the window open wherever they land, so the text boxes do not take
+    // drops (they would paste the file's name).
+    setAcceptDrops(true);
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
+        box->setAcceptDrops(false);
+    }
+    for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>()) {
+        box->setAcceptDrops(false);
+        box->viewport()->setAcceptDrops(false);
+    }
 }
 
 void CMainDialog::ConnectSignals() {
@@ -207,6 +219,9 @@ void CMainDialog::ConnectSignals() {
     banner_->SetPageOpener([this](const QString& address) { OpenWebPage(address); });
     connect(menuBar_, &QMenuBar::triggered, this,
             [this](QAction* action) { ExecuteCommand(action->data().toInt()); });
+    connect(menuBar_->actions().front()->menu(), &QMenu::aboutToShow, this,
+            &CMainDialog::RebuildRecentSounds);
+    renderView_->SetDragSource([this] { return WriteDragFile(); });
     for (const auto& [action, id] : accelerators_) {
         connect(action, &QAction::triggered, this, [this, c = id] { ExecuteCommand(c); });
     }
@@ -456,6 +471,9 @@ void CMainDialog::OnSolo(bool on) {
 }
 
 void CMainDialog::OpenSoundFile(const QString& path) {
+    if (!pluginMode_) { // Tuareg's working file is no sound of the user's
+        NoteRecentSound(path);
+    }
     LoadSound(LocalPath(path), *sound_);
     CheckSampleFrequencyMenu();
     documentPath_ = path;

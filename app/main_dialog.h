@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "app/command_line.h"
@@ -21,6 +22,7 @@
 #include "model/snapshot.h"
 #include "model/sound.h"
 #include "model/undo_history.h"
+#include "platform/drag_file.h"
 
 class QAction;
 class QMenu;
@@ -66,6 +68,7 @@ public:
                           std::optional<int> position = std::nullopt);
     void DeleteOscillator(std::optional<int> position = std::nullopt);
     void Undo();
+    void Redo();
     void Copy();
     void Cut();
     void Paste();
@@ -76,6 +79,8 @@ public:
     void FileOpen();
     bool Save();
     bool SaveAs();
+    // File, Recent Sounds: opens the sound as Open does; one that is gone leaves the list.
+    void OpenRecentSound(int index);
     void Exit();
     void ShowAbout();
     // Escape and the default close: end the window once the save question is settled.
@@ -93,6 +98,9 @@ public:
     void TempoChanged();
     void WriteWavFile(); // the button 1061: Write WAV, or Save WAV and Return in plug-in mode
     void Normalize();
+    // The rendered sound as a file named after the sound, for a drag out of the window;
+    // renders first when the sound changed. Empty when it could not be made.
+    QString WriteDragFile();
     void SetSampleFrequency(int hertz);
     void CheckSampleFrequencyMenu();
 
@@ -128,9 +136,14 @@ public:
     RenderView* RenderArea() const { return renderView_; }
     CBannerFlash* BannerFlash() const { return banner_; }
 
+    QMenu* RecentSoundsMenu() const { return recentMenu_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildWindow();
@@ -149,8 +162,14 @@ private:
     bool TellTableIsFull();
 
     void SaveWavAndReturn();
+    bool RenderIfNeeded();
+    void RebuildRecentSounds();
+    void NoteRecentSound(const QString& path);
+    void OpenDroppedSound(const QString& path);
     void ExportWav();
     void ClearHistory();
+    void ShowRestoredStep(const StepSelection& restored);
+    void UpdateHistoryItems();
     void SelectOscillatorTab(int index);
     void ShowWriteFailure(const QStringList& paths, bool staysOpen);
     void OnBannerCommand(const QString& command, const QString& arguments);
@@ -169,6 +188,7 @@ private:
     bool modified_ = false;
     QString documentPath_;
     TempWavFile tempWavFile_;
+    DragFile dragFile_;
     QTimer tempoTimer_;
     double valueRanges_[2] = {0.0, 0.0};
 
@@ -179,6 +199,8 @@ private:
     QString pluginSoundPath_;
 
     QMenuBar* menuBar_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QStringList recentShown_; // the paths behind the Recent Sounds items, as last shown
     QVector<std::pair<QAction*, int>> accelerators_; // window-wide keys and their commands
     QWidget* client_ = nullptr; // the template's area; the menu bar goes above it
     QHash<int, QWidget*> controls_;

@@ -1,5 +1,5 @@
-// The main window's editing of the oscillator table: committing edits as undo steps, Undo,
-// insert and delete, and the one-oscillator clipboard.
+// The main window's editing of the oscillator table: committing edits as undo steps, Undo
+// and Redo, insert and delete, and the one-oscillator clipboard.
 #include <QAction>
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -14,8 +14,14 @@ namespace kettrik {
 void CMainDialog::ClearHistory() {
     history_.Clear();
     TakeSnapshot(*snapshot_, *sound_, 0, 0);
-    // An empty history has nothing to undo: the item says so by being grayed.
-    MenuCommand(command::EditUndo)->setEnabled(false);
+    UpdateHistoryItems();
+}
+
+// Undo and Redo are grayed when their list is empty. Their keys still reach a focused text
+// field, which has its own history.
+void CMainDialog::UpdateHistoryItems() {
+    MenuCommand(command::EditUndo)->setEnabled(!history_.Empty());
+    MenuCommand(command::EditRedo)->setEnabled(history_.CanRedo());
 }
 
 void CMainDialog::CommitChanges() {
@@ -31,23 +37,35 @@ void CMainDialog::CommitChanges() {
         modified_ = true;
         UpdateTitle();
     }
-    if (outcome == CommitOutcome::Recorded) {
-        MenuCommand(command::EditUndo)->setEnabled(true);
-    }
+    UpdateHistoryItems();
 }
 
 void CMainDialog::Undo() {
     if (ApplyToFocusedTextField(this, TextCommand::Undo)) {
         return;
     }
-    const UndoStep* step = history_.Newest();
-    if (step == nullptr) {
+    if (const auto restored =
+            history_.Undo(*sound_, snapshot_->SelectedOscillator, snapshot_->SelectedPage)) {
+        ShowRestoredStep(*restored);
+    }
+}
+
+void CMainDialog::Redo() {
+    if (ApplyToFocusedTextField(this, TextCommand::Redo)) {
         return;
     }
-    ApplyUndoStep(*sound_, *step);
+    if (const auto restored =
+            history_.Redo(*sound_, snapshot_->SelectedOscillator, snapshot_->SelectedPage)) {
+        ShowRestoredStep(*restored);
+    }
+}
+
+// After a step of either list was applied to the sound: the tabs, the page and the menus
+// show it, and the snapshot takes it as the state of the last commit.
+void CMainDialog::ShowRestoredStep(const StepSelection& restored) {
     const int oscillator =
-        std::clamp(step->SelectedOscillator, 0, std::max(ClampCount(sound_->Count) - 1, 0));
-    const int page = step->SelectedPage;
+        std::clamp(restored.SelectedOscillator, 0, std::max(ClampCount(sound_->Count) - 1, 0));
+    const int page = restored.SelectedPage;
     RebuildOscillatorTabs();
     SelectOscillatorTab(oscillator);
     ShowOscillator(oscillator);
@@ -58,13 +76,12 @@ void CMainDialog::Undo() {
     ShowOscillator(oscillator);
     CheckSampleFrequencyMenu();
     TakeSnapshot(*snapshot_, *sound_, oscillator, page);
-    history_.DropNewest();
     needsRender_ = true;
     if (!modified_) {
         modified_ = true;
         UpdateTitle();
     }
-    MenuCommand(command::EditUndo)->setEnabled(!history_.Empty());
+    UpdateHistoryItems();
 }
 
 bool CMainDialog::TellTableIsFull() {

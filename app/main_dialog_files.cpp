@@ -1,16 +1,22 @@
-// The main window's file commands and the ways it ends: New, Open, Save, Save As, Exit, the
-// close box and Escape, each asking before unsaved work is thrown away; the About box and
-// the web pages.
+// The main window's file commands and the ways it ends: New, Open, Save, Save As, the recent
+// sounds, sound files dropped on the window, Exit, the close box and Escape, each asking
+// before unsaved work is thrown away; the About box and the web pages.
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 
 #include "app/about_dialog.h"
 #include "app/main_dialog.h"
 #include "app/web_links.h"
+#include "editors/dropped_file.h"
 #include "integration/kettrik_file_dialog.h"
 #include "model/sound_file.h"
+#include "platform/recent_sounds.h"
 #include "platform/settings_store.h"
 #include "platform/web_opener.h"
 
@@ -20,6 +26,7 @@ namespace {
 
 constexpr const char* SoundExtension = ".KTU";
 constexpr std::int32_t DefaultNewsConnection = 1;
+const QStringList SoundExtensions = {QStringLiteral("ktu"), QStringLiteral("ktp")};
 
 } // namespace
 
@@ -78,6 +85,7 @@ bool CMainDialog::Save() {
     }
     modified_ = false;
     UpdateTitle();
+    NoteRecentSound(documentPath_);
     return true;
 }
 
@@ -99,7 +107,74 @@ bool CMainDialog::SaveAs() {
     documentPath_ = path;
     modified_ = false;
     UpdateTitle();
+    NoteRecentSound(documentPath_);
     return true;
+}
+
+void CMainDialog::NoteRecentSound(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isFile()) {
+        AddRecentSound(settings_, QFile::encodeName(info.absoluteFilePath()).toStdString());
+        // Later: the item chosen from the list may be the one that asked for this.
+        QMetaObject::invokeMethod(this, &CMainDialog::RebuildRecentSounds, Qt::QueuedConnection);
+    }
+}
+
+void CMainDialog::OpenRecentSound(int index) {
+    if (index < 0 || index >= recentShown_.size()) {
+        return;
+    }
+    const QString path = recentShown_[index];
+    if (!QFileInfo(path).isFile()) {
+        RemoveRecentSound(settings_, QFile::encodeName(path).toStdString());
+        QMetaObject::invokeMethod(this, &CMainDialog::RebuildRecentSounds, Qt::QueuedConnection);
+        QMessageBox::warning(this, ProductTitle(false),
+                             QStringLiteral("The sound file\n\n%1\n\nno longer exists. It has "
+                                            "been taken off the list of recent sounds.")
+                                 .arg(path));
+        return;
+    }
+    if (QuerySaveChanges()) {
+        OpenSoundFile(path);
+    }
+}
+
+// A sound file dropped anywhere on the window opens as File Open opens it. Everything else is
+// refused here, so the pointer shows that it cannot be dropped (a WAV file is taken by the
+// waveform page, where it lands on that page).
+void CMainDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedFile(event->mimeData(), SoundExtensions).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMainDialog::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DraggedFile(event->mimeData(), SoundExtensions).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMainDialog::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData(), SoundExtensions);
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The save question waits until the drop is over: the program the file came from is not
+    // kept waiting for the user's answer.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenDroppedSound(path); }, Qt::QueuedConnection);
+}
+
+void CMainDialog::OpenDroppedSound(const QString& path) {
+    if (QuerySaveChanges()) {
+        OpenSoundFile(path);
+    }
 }
 
 void CMainDialog::Exit() {

@@ -2,6 +2,7 @@
 // oscillator tab row and its Insert and Delete keys, and the dispatch of every command.
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include "app/main_dialog.h"
 #include "app/web_links.h"
 #include "news/web_addresses.h"
+#include "platform/recent_sounds.h"
 #include "resources/menu_resources.h"
 
 namespace kettrik {
@@ -47,6 +49,15 @@ void CMainDialog::BuildMenus() {
     for (const SampleFrequencyItem& item : SampleFrequencyItems) {
         MenuCommand(item.Command)->setCheckable(true);
     }
+    for (QAction* popup : menuBar_->actions()) {
+        for (QAction* item :
+             popup->menu() != nullptr ? popup->menu()->actions() : QList<QAction*>()) {
+            if (item->menu() != nullptr && FindCommand(item->menu(), command::RecentSoundFirst)) {
+                recentMenu_ = item->menu();
+            }
+        }
+    }
+    RebuildRecentSounds();
     // The accelerators belong to the window, not to the menu items: they work while a text
     // box has the focus (a text box keeps its own Copy, Cut, Paste and Undo keys).
     for (const AcceleratorTemplate& key : LoadAccelerators(AcceleratorResource)) {
@@ -75,7 +86,29 @@ void CMainDialog::CheckSampleFrequencyMenu() {
     }
 }
 
+// The list lives in the settings, where every window writes it: it is read again each time
+// the File menu opens.
+void CMainDialog::RebuildRecentSounds() {
+    recentMenu_->clear();
+    recentShown_.clear();
+    for (const std::string& path : RecentSounds(settings_)) {
+        const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+        QAction* item =
+            recentMenu_->addAction(QStringLiteral("&%1 ").arg(recentShown_.size() + 1) +
+                                   QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setData(command::RecentSoundFirst + static_cast<int>(recentShown_.size()));
+        recentShown_ << shown;
+    }
+    if (recentShown_.isEmpty()) {
+        recentMenu_->addAction(QStringLiteral("(none)"))->setEnabled(false);
+    }
+}
+
 void CMainDialog::ExecuteCommand(int id) {
+    if (id >= command::RecentSoundFirst && id <= command::RecentSoundLast) {
+        OpenRecentSound(id - command::RecentSoundFirst);
+        return;
+    }
     for (const SampleFrequencyItem& item : SampleFrequencyItems) {
         if (id == item.Command) {
             SetSampleFrequency(item.Hertz);
@@ -105,6 +138,9 @@ void CMainDialog::ExecuteCommand(int id) {
         break;
     case command::EditUndo:
         Undo();
+        break;
+    case command::EditRedo:
+        Redo();
         break;
     case command::EditCut:
         Cut();

@@ -1,6 +1,11 @@
-// The main window's sound commands: Play, the tempo loop, writing WAV files (also the
-// plug-in's "Save WAV and Return"), Normalize and the sample frequency.
+// The main window's sound commands: Play, the tempo loop, writing WAV and FLAC files (also
+// the plug-in's "Save WAV and Return"), the file a drag out of the window offers, Normalize
+// and the sample frequency.
+#include <algorithm>
+#include <iterator>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +20,8 @@
 #include "model/number_text.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
+#include "platform/settings_store.h"
+#include "platform/sound_export.h"
 
 namespace kettrik {
 
@@ -23,30 +30,55 @@ namespace {
 constexpr int TempoBox = 1058;
 constexpr int TempoLoopButton = 1060;
 
+// The filters after the classic "Wave files (*.WAV)" one, in the order of ExportFormats.
+constexpr const char* ExportFilters = "Wave files, 24-bit (*.WAV)|*.WAV|"
+                                      "Wave files, 32-bit float (*.WAV)|*.WAV|"
+                                      "FLAC files, 16-bit (*.FLAC)|*.FLAC|"
+                                      "FLAC files, 24-bit (*.FLAC)|*.FLAC||";
+
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
 
-void CMainDialog::Play() {
+// Brings the temporary WAV file up to date with the sound; false when it could not be
+// written, and then the next attempt renders again.
+bool CMainDialog::RenderIfNeeded() {
     CommitChanges();
-    if (needsRender_) {
-        const std::string path = tempWavFile_.NewName(".wav");
-        if (path.empty()) {
-            return;
-        }
-        const SampleHook hook = renderView_->BeginRender(*sound_);
-        const RenderOutcome outcome =
-            RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count, &hook);
-        renderView_->update();
-        // A file that could not be written is never played; the next Play tries again.
-        if (!outcome.Written) {
-            return;
-        }
-        needsRender_ = false;
+    if (!needsRender_) {
+        return true;
     }
-    player_.Play(tempWavFile_.CurrentName());
+    const std::string path = tempWavFile_.NewName(".wav");
+    if (path.empty()) {
+        return false;
+    }
+    const SampleHook hook = renderView_->BeginRender(*sound_);
+    const RenderOutcome outcome =
+        RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count, &hook);
+    renderView_->update();
+    if (!outcome.Written) {
+        return false;
+    }
+    needsRender_ = false;
+    return true;
+}
+
+void CMainDialog::Play() {
+    // A file that could not be written is never played.
+    if (RenderIfNeeded()) {
+        player_.Play(tempWavFile_.CurrentName());
+    }
+}
+
+QString CMainDialog::WriteDragFile() {
+    if (!RenderIfNeeded()) {
+        return {};
+    }
+    const QString name = documentPath_.isEmpty() ? QStringLiteral("untitled")
+                                                 : QFileInfo(documentPath_).completeBaseName();
+    return QFile::decodeName(
+        QByteArray::fromStdString(dragFile_.Write(tempWavFile_.Name(), LocalPath(name))));
 }
 
 void CMainDialog::TempoChanged() {
@@ -71,19 +103,35 @@ void CMainDialog::WriteWavFile() {
     }
 }
 
+// The classic 16-bit filter comes first and is the default; the further formats follow in
+// the order of ExportFormats.
 void CMainDialog::ExportWav() {
-    CKettrikFileDialog dialog(
-        false, QStringLiteral(".WAV"), QString(),
-        CKettrikFileDialog::HideReadOnly | CKettrikFileDialog::OverwritePrompt,
-        QString::fromLatin1(CKettrikFileDialog::WaveFilter), this, settings_, player_);
+    const QString filter = QString::fromLatin1(CKettrikFileDialog::WaveFilter).chopped(1) +
+                           QString::fromLatin1(ExportFilters);
+    CKettrikFileDialog dialog(false, QStringLiteral(".WAV"), QString(),
+                              CKettrikFileDialog::HideReadOnly |
+                                  CKettrikFileDialog::OverwritePrompt,
+                              filter, this, settings_, player_);
+    const auto remembered = ExportFormatFromName(
+        settings_.GetString(settings::Kettrik, settings::ExportFormat, "wav16"));
+    const auto first = std::begin(ExportFormats);
+    dialog.SelectFilter(static_cast<int>(
+        std::find(first, std::end(ExportFormats), remembered.value_or(ExportFormat::Wav16)) -
+        first));
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const QString path = dialog.PathName();
+    const int chosen = dialog.SelectedFilter();
+    const ExportFormat format = chosen >= 0 && chosen < static_cast<int>(std::size(ExportFormats))
+                                    ? ExportFormats[chosen]
+                                    : ExportFormat::Wav16;
+    settings_.WriteString(settings::Kettrik, settings::ExportFormat, ExportFormatName(format));
     CommitChanges();
     const SampleHook hook = renderView_->BeginRender(*sound_);
-    const RenderOutcome outcome = RenderToWav(LocalPath(path), sound_->Oscillators,
-                                              sound_->SampleFrequency, sound_->Count, &hook);
+    const ExportOutcome outcome =
+        RenderToFile(LocalPath(path), sound_->Oscillators, sound_->SampleFrequency, sound_->Count,
+                     format, &hook);
     renderView_->update();
     if (!outcome.Written) {
         ShowWriteFailure({path}, false);

@@ -1,6 +1,12 @@
 #include "app/render_view.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QUrl>
 
 namespace kettrik {
 
@@ -53,6 +59,40 @@ void RenderView::DrawSample(double clippedSample) {
     if (++columnsSincePaint_ >= ColumnsPerRepaint) {
         columnsSincePaint_ = 0;
         repaint(contentsRect());
+    }
+}
+
+void RenderView::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    pressedAt_ = event->position().toPoint();
+    QFrame::mousePressEvent(event);
+}
+
+// A drag starts once the pointer has moved as far as the desktop asks with the button down,
+// so a click stays a click.
+void RenderView::mouseMoveEvent(QMouseEvent* event) {
+    QFrame::mouseMoveEvent(event);
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton) || !dragSource_ ||
+        (event->position().toPoint() - pressedAt_).manhattanLength() <
+            QApplication::startDragDistance()) {
+        return;
+    }
+    pressed_ = false;
+    const QString path = dragSource_();
+    if (path.isEmpty()) {
+        return;
+    }
+    auto* offer = new QMimeData;
+    offer->setUrls({QUrl::fromLocalFile(path)});
+    auto* drag = new QDrag(this);
+    drag->setMimeData(offer);
+    if (!image_.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(image_.scaledToHeight(32)));
+    }
+    const QPointer<QDrag> done(drag);
+    drag->exec(Qt::CopyAction);
+    if (done) {
+        done->deleteLater(); // one drag object per drag, not one more child each time
     }
 }
 

@@ -2,8 +2,11 @@
 // it goes. The drawing is kept in an image, so it stays until the next render.
 #pragma once
 
+#include <functional>
+
 #include <QFrame>
 #include <QImage>
+#include <QPoint>
 
 #include "engine/wav_writer.h"
 #include "model/sound.h"
@@ -21,9 +24,16 @@ public:
 
     const QImage& Picture() const { return image_; }
 
+    // Dragging from the view offers the file this returns (the rendered sound, made ready for
+    // the drag); nothing is dragged when it returns an empty path.
+    using DragSource = std::function<QString()>;
+    void SetDragSource(DragSource source) { dragSource_ = std::move(source); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void DrawSample(double clippedSample);
@@ -31,6 +41,9 @@ private:
     QImage image_;
     RenderProgress progress_{};
     int columnsSincePaint_ = 0;
+    DragSource dragSource_;
+    QPoint pressedAt_;
+    bool pressed_ = false;
 };
 
 } // namespace kettrik

@@ -27,6 +27,9 @@ template <typename Field> bool Apply(QWidget* focus, TextCommand command) {
     case TextCommand::Undo:
         field->undo();
         break;
+    case TextCommand::Redo:
+        field->redo();
+        break;
     }
     return true;
 }

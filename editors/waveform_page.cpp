@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "editors/dropped_file.h"
 #include "editors/page_controls.h"
 #include "editors/wave_preview.h"
 #include "engine/wav_reader.h"
@@ -45,6 +48,7 @@ constexpr int SpinLowest = 0;
 constexpr int SpinHighest = 100;
 
 const QString QuestionCaption = QStringLiteral("Kettrik Orvalene");
+const QStringList WavExtensions = {QStringLiteral("wav")};
 
 QWidget* MakePreview(const ControlTemplate& control, QWidget* parent) {
     return control.Class == QLatin1String("CWavePreview") ? new CWavePreview(parent) : nullptr;
@@ -55,6 +59,7 @@ QWidget* MakePreview(const ControlTemplate& control, QWidget* parent) {
 CWaveformPage::CWaveformPage(SettingsStore& settings, AudioPlayer& player, QWidget* parent)
     : QWidget(parent), settings_(settings), player_(player) {
     controls_ = BuildPage(this, LoadDialogTemplate(WaveformTemplate), MakePreview);
+    setAcceptDrops(true);
     ConnectSignals();
 }
 
@@ -178,28 +183,68 @@ void CWaveformPage::Browse() {
     if (oscillator_ == nullptr) {
         return;
     }
-    Oscillator& o = *oscillator_;
+    QString chosen;
     {
         CKettrikFileDialog dialog(
             true, QStringLiteral(".WAV"), QString(), CKettrikFileDialog::HideReadOnly,
             QString::fromLatin1(CKettrikFileDialog::WaveFilter), this, settings_, player_);
         if (dialog.exec() == QDialog::Accepted) {
-            const QString path = dialog.PathName();
-            const QByteArray encoded = QFile::encodeName(path);
-            if (encoded.size() > WavPathLimit) {
-                // Cutting the path would name another file; the old choice stays.
-                QMessageBox::warning(this, QuestionCaption,
-                                     QStringLiteral("The path of this WAV file is longer than %1 "
-                                                    "characters, which is more than a sound can "
-                                                    "hold. Please move or rename the file:\n%2")
-                                         .arg(WavPathLimit)
-                                         .arg(path));
-            } else {
-                SetText(o.WavFile, std::string_view(encoded.constData(),
-                                                    static_cast<std::size_t>(encoded.size())));
-                o.WaveForm = WavFileWave;
-                SelectWaveButton(WavFileWave);
-            }
+            chosen = dialog.PathName();
+        }
+    }
+    TakeWavFile(chosen);
+}
+
+// A file dropped on the page is taken as if Browse had chosen it.
+void CWaveformPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (oscillator_ != nullptr && !DraggedFile(event->mimeData(), WavExtensions).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore(); // the window may still want it: a sound file opens wherever it lands
+    }
+}
+
+void CWaveformPage::dragMoveEvent(QDragMoveEvent* event) {
+    if (oscillator_ != nullptr && !DraggedFile(event->mimeData(), WavExtensions).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CWaveformPage::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData(), WavExtensions);
+    if (oscillator_ == nullptr || path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The question about the sampling frequency waits until the drop is over, so the program
+    // the file came from is not kept waiting for the answer.
+    QMetaObject::invokeMethod(
+        this, [this, path] { TakeWavFile(path); }, Qt::QueuedConnection);
+}
+
+void CWaveformPage::TakeWavFile(const QString& chosen) {
+    if (oscillator_ == nullptr) {
+        return;
+    }
+    Oscillator& o = *oscillator_;
+    if (!chosen.isEmpty()) {
+        const QByteArray encoded = QFile::encodeName(chosen);
+        if (encoded.size() > WavPathLimit) {
+            // Cutting the path would name another file; the old choice stays.
+            QMessageBox::warning(this, QuestionCaption,
+                                 QStringLiteral("The path of this WAV file is longer than %1 "
+                                                "characters, which is more than a sound can "
+                                                "hold. Please move or rename the file:\n%2")
+                                     .arg(WavPathLimit)
+                                     .arg(chosen));
+        } else {
+            SetText(o.WavFile, std::string_view(encoded.constData(),
+                                                static_cast<std::size_t>(encoded.size())));
+            o.WaveForm = WavFileWave;
+            SelectWaveButton(WavFileWave);
         }
     }
     if (GetText(o.WavFile).size() > 1) {

@@ -38,6 +38,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ConnectSignals();
@@ -47,6 +50,9 @@ private:
     void OnWaveButton(int waveForm);
     void OnWavFileButton();
     void Browse();
+    // Browse's work after the file dialog: the chosen file (none when empty) becomes the WAV
+    // file, and the user is asked whether the oscillator takes its rate and length.
+    void TakeWavFile(const QString& chosen);
     void OnSliderMoved(int position);
     void OnShapeBoxChanged();
     void OnNoiseFactorChanged();

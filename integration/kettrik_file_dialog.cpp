@@ -89,6 +89,7 @@ CKettrikFileDialog::CKettrikFileDialog(bool openFileDialog, const QString& defau
         suffix.remove(0, 1);
     }
     setDefaultSuffix(suffix);
+    defaultSuffix_ = suffix;
     const QStringList nameFilters = NameFilters(filter);
     if (!nameFilters.isEmpty()) {
         setNameFilters(nameFilters);
@@ -139,6 +140,40 @@ void CKettrikFileDialog::ConnectSignals() {
     connect(this, &QFileDialog::currentChanged, this, &CKettrikFileDialog::OnSelectionChanged);
     connect(autoPlayBox_, &QCheckBox::clicked, this, &CKettrikFileDialog::OnAutoPlayClicked);
     connect(playButton_, &QPushButton::clicked, this, &CKettrikFileDialog::Play);
+    connect(this, &QFileDialog::filterSelected, this, &CKettrikFileDialog::OnFilterSelected);
+}
+
+void CKettrikFileDialog::SelectFilter(int index) {
+    const QStringList filters = nameFilters();
+    if (index >= 0 && index < filters.size()) {
+        selectNameFilter(filters[index]);
+        OnFilterSelected(filters[index]);
+    }
+}
+
+int CKettrikFileDialog::SelectedFilter() const {
+    // Qt answers with the filter as shown, without the patterns it hides.
+    const QString selected = selectedNameFilter();
+    const QStringList filters = nameFilters();
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (filters[i] == selected || filters[i].startsWith(selected + QStringLiteral(" ("))) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void CKettrikFileDialog::OnFilterSelected(const QString& filter) {
+    // The patterns are the last parenthesised group: "FLAC files, 16-bit (*.FLAC) (*.FLAC)".
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const QString first = filter.mid(open + 1).section(QLatin1Char(' '), 0, 0);
+    QString extension = first.startsWith(QLatin1String("*.")) ? first.mid(2) : QString();
+    extension.remove(QLatin1Char(')'));
+    if (extension.isEmpty() || extension.compare(defaultSuffix_, Qt::CaseInsensitive) == 0) {
+        setDefaultSuffix(defaultSuffix_);
+    } else {
+        setDefaultSuffix(extension.toLower());
+    }
 }
 
 void CKettrikFileDialog::OnAutoPlayClicked(bool checked) {

@@ -35,12 +35,19 @@ public:
     // The chosen file's full path, after the dialog ended with OK.
     QString PathName() const;
 
+    // The filter shown, counted from 0 in the order of the filter text. When a filter's files
+    // have another extension than the default one, a name typed without one gets the
+    // filter's, in lower case.
+    void SelectFilter(int index);
+    int SelectedFilter() const;
+
 private:
     void BuildPreviewPanel();
     void ConnectSignals();
 
     void OnAutoPlayClicked(bool checked);
     void OnSelectionChanged(const QString& path);
+    void OnFilterSelected(const QString& filter);
     void Play();
 
     SettingsStore& settings_;
@@ -48,6 +55,7 @@ private:
     QPlainTextEdit* commentBox_ = nullptr;
     QPushButton* playButton_ = nullptr;
     QCheckBox* autoPlayBox_ = nullptr;
+    QString defaultSuffix_; // as the caller gave it, without the dot
 
     struct Preview;
     std::unique_ptr<Preview> preview_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace kettrik {
 
@@ -30,6 +31,77 @@ void UndoHistory::DropNewest() {
 void UndoHistory::Clear() {
     steps_.clear();
     steps_.shrink_to_fit();
+    ClearRedo();
+}
+
+void UndoHistory::ClearRedo() {
+    redo_.clear();
+    redo_.shrink_to_fit();
+}
+
+namespace {
+
+// Room for one more step, so that moving a step there cannot fail half-way.
+bool MakeRoom(std::vector<UndoStep>& steps) {
+    if (steps.size() < steps.capacity()) {
+        return true;
+    }
+    try {
+        steps.reserve(steps.capacity() * 2 + 8);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Applies the newest step of `from` and moves it to `to` as its own inverse: the step's bytes
+// trade places with the table's, its count and sample frequency with the sound's. Nothing is
+// allocated, so the inverse of an edit costs what the edit cost.
+std::optional<StepSelection> Exchange(std::vector<UndoStep>& from, std::vector<UndoStep>& to,
+                                      Sound& sound, int selectedOscillator, int selectedPage) {
+    UndoStep step = std::move(from.back());
+    from.pop_back();
+    const StepSelection restored{step.SelectedOscillator, step.SelectedPage};
+    constexpr std::size_t size = sizeof(OscillatorTable);
+    if (step.Offset <= size && step.Bytes.size() <= size - step.Offset) {
+        auto* table = reinterpret_cast<unsigned char*>(sound.Oscillators.data());
+        std::swap_ranges(step.Bytes.begin(), step.Bytes.end(), table + step.Offset);
+    } else {
+        step.Bytes.clear(); // it wrote nothing, so its inverse restores nothing
+    }
+    std::swap(step.Count, sound.Count);
+    std::swap(step.SampleFrequency, sound.SampleFrequency);
+    step.SelectedOscillator = selectedOscillator;
+    step.SelectedPage = selectedPage;
+    to.push_back(std::move(step)); // room was made before
+    return restored;
+}
+
+} // namespace
+
+std::optional<StepSelection> UndoHistory::Undo(Sound& sound, int selectedOscillator,
+                                               int selectedPage) {
+    if (steps_.empty()) {
+        return std::nullopt;
+    }
+    if (!MakeRoom(redo_)) {
+        // Undo works all the same; only what it undid cannot be redone, nor anything before.
+        ClearRedo();
+        const UndoStep& step = steps_.back();
+        const StepSelection restored{step.SelectedOscillator, step.SelectedPage};
+        ApplyUndoStep(sound, step);
+        steps_.pop_back();
+        return restored;
+    }
+    return Exchange(steps_, redo_, sound, selectedOscillator, selectedPage);
+}
+
+std::optional<StepSelection> UndoHistory::Redo(Sound& sound, int selectedOscillator,
+                                               int selectedPage) {
+    if (redo_.empty() || !MakeRoom(steps_)) {
+        return std::nullopt;
+    }
+    return Exchange(redo_, steps_, sound, selectedOscillator, selectedPage);
 }
 
 void ApplyUndoStep(Sound& sound, const UndoStep& step) {
@@ -48,6 +120,7 @@ CommitOutcome CommitTable(const Sound& sound, Snapshot& snapshot, UndoHistory& h
     if (!change.Changed) {
         return CommitOutcome::NoChange;
     }
+    history.ClearRedo();
     if (!history.Record(snapshot, change)) {
         return CommitOutcome::NotRecorded;
     }

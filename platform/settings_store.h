@@ -45,6 +45,10 @@ inline constexpr std::string_view NewsConnection = "NewsConnection";
 inline constexpr std::string_view LastNewsDate = "LastNewsDate";
 inline constexpr std::string_view NewsUrl = "NewsUrl";
 inline constexpr std::string_view AutoPlay = "AutoPlay";
+// RecentSound1 (the newest) to RecentSound8: the sounds opened or saved last.
+inline constexpr std::string_view RecentSound = "RecentSound";
+// The format "Write WAV file..." chose last: wav16, wav24, float, flac16 or flac24.
+inline constexpr std::string_view ExportFormat = "ExportFormat";
 } // namespace settings
 
 // $XDG_CONFIG_HOME, or ~/.config; empty when there is no home folder to put it in.

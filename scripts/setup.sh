@@ -9,7 +9,8 @@ packages=(
     cmake ninja-build g++ pkg-config python3
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev   # libFuzzer targets
-    sox                        # checks rendered WAV files in tests
+    libsndfile1-dev            # export in 24-bit, float and FLAC
+    sox sndfile-programs       # check rendered WAV and FLAC files in tests
     locales                    # a German locale, to prove numbers ignore the user's locale
     xvfb xdotool x11-utils qt6-qpa-plugins   # the whole program driven on a real X server
     iproute2                   # brings up loopback in the tests' network namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "model/number_text.h"
 #include "model/profile_file.h"
 #include "model/sound_file.h"
+#include "platform/sound_export.h"
 
 namespace fs = std::filesystem;
 using namespace kettrik;
@@ -22,19 +24,22 @@ using namespace kettrik;
 namespace {
 
 constexpr std::string_view Usage =
-    "usage: kettrik-render [--rate N] [--normalize] [--save SOUND] [--dump] IN.ktu [OUT.wav]\n"
-    "       kettrik-render [--rate N] [--normalize] -o DIR IN.ktu...\n"
+    "usage: kettrik-render [--rate N] [--normalize] [--format F] [--save SOUND] [--dump] IN.ktu "
+    "[OUT.wav]\n"
+    "       kettrik-render [--rate N] [--normalize] [--format F] -o DIR IN.ktu...\n"
     "\n"
     "  --rate N      render at N Hz (sets the sound's sample frequency)\n"
+    "  --format F    wav16 (the default), wav24, float, flac16 or flac24\n"
     "  --normalize   scale the On generators so the loudest sample reaches full scale\n"
     "  --save SOUND  write the sound, as modified, to SOUND\n"
     "  --dump        print the sound, as loaded and modified, as JSON on standard output\n"
-    "  -o DIR        render every IN to DIR/<name>.wav\n";
+    "  -o DIR        render every IN to DIR/<name>.wav (.flac for the FLAC formats)\n";
 
 struct Options {
     std::int32_t Rate = 0; // 0: as stored
     bool Normalize = false;
     bool Dump = false;
+    ExportFormat Format = ExportFormat::Wav16;
     std::string SavePath;
     std::string OutputDir;
     std::vector<std::string> Inputs;
@@ -63,6 +68,13 @@ int ParseOptions(int argc, char** argv, Options& options) {
             if (!hasValue || !ParseRate(argv[++i], options.Rate)) {
                 return UsageError("--rate needs a whole number of Hz from 1000 to 768000");
             }
+        } else if (arg == "--format") {
+            const auto format =
+                hasValue ? ExportFormatFromName(argv[++i]) : std::optional<ExportFormat>();
+            if (!format) {
+                return UsageError("--format needs wav16, wav24, float, flac16 or flac24");
+            }
+            options.Format = *format;
         } else if (arg == "--normalize") {
             options.Normalize = true;
         } else if (arg == "--dump") {
@@ -238,8 +250,9 @@ bool Process(const Options& options, const std::string& input, const std::string
                          input.c_str());
             return false;
         }
-        const RenderOutcome outcome = RenderToWav(outputWav, renderCopy->Oscillators,
-                                                  renderCopy->SampleFrequency, renderCopy->Count);
+        const ExportOutcome outcome =
+            RenderToFile(outputWav, renderCopy->Oscillators, renderCopy->SampleFrequency,
+                         renderCopy->Count, options.Format);
         if (!outcome.Written) {
             std::fprintf(stderr, "kettrik-render: cannot write %s\n", outputWav.c_str());
             ok = false;
@@ -273,7 +286,9 @@ int main(int argc, char** argv) {
         fs::create_directories(options.OutputDir, error);
         for (const std::string& input : options.Inputs) {
             const fs::path out = fs::path(options.OutputDir) / fs::path(input).stem();
-            ok = Process(options, input, out.string() + ".wav", report) && ok;
+            ok = Process(options, input,
+                         out.string() + std::string(ExportExtension(options.Format)), report) &&
+                 ok;
         }
     } else {
         ok = Process(options, options.Inputs[0], options.OutputWav, report);

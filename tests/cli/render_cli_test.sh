@@ -109,6 +109,26 @@ check "batch" run 0 -o "$work/batch" "$examples/kick.ktu" "$examples/snare.ktu"
 check "batch files" test -s "$work/batch/kick.wav" -a -s "$work/batch/snare.wav"
 check "batch lines" test "$(wc -l <"$work/stdout")" -eq 2
 
+# --format: each format, read back by libsndfile's and sox's own tools; 16-bit is the default
+# writer byte for byte, and -o names FLAC files .flac.
+check "format wav16 is the default writer" run 0 --format wav16 "$examples/kick.ktu" "$work/kick16.wav"
+check "format wav16 bytes" cmp -s "$work/kick16.wav" "$work/kick.wav"
+while IFS='|' read -r format file info; do
+    check "format $format" run 0 --format "$format" "$examples/kick.ktu" "$work/$file"
+    check "format $format sndfile-info" sh -c "sndfile-info '$work/$file' | grep -q '$info'"
+    check "format $format frames" sh -c "sndfile-info '$work/$file' | grep -q 'Frames      : 16758'"
+    check "format $format sox" sh -c "sox '$work/$file' -n stat 2>&1 | grep -Eq 'Samples read: +16758'"
+done <<'CASES'
+wav24|kick24.wav|Bit Width     : 24
+float|kickf.wav|WAVE_FORMAT_IEEE_FLOAT
+flac16|kick16.flac|Format      : 0x00170002
+flac24|kick24.flac|Format      : 0x00170003
+CASES
+check "format batch" run 0 --format flac24 -o "$work/flac" "$examples/kick.ktu"
+check "format batch names" test -s "$work/flac/kick.flac"
+check "unknown format" run 2 --format mp3 "$examples/kick.ktu" "$work/x.mp3"
+check "unknown format writes nothing" test ! -e "$work/x.mp3"
+
 # A compressed WAV source is refused with the message on stderr; the render goes on.
 printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x02\x00\x01\x00\x22\x56\x00\x00\x44\xac\x00\x00\x02\x00\x10\x00data\x00\x00\x00\x00' >"$work/adpcm.wav"
 printf '[Common]\r\nSampleFrequency=22050\r\nOscillators=0\r\n[Oscillator 0]\r\nEnabled=1\r\nWaveForm=4\r\nWavFile=%s\r\nStartF=22050\r\nEndF=22050\r\n' "$work/adpcm.wav" >"$work/adpcm.ktu"

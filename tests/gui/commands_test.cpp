@@ -83,11 +83,12 @@ void CommandsTest::menuBarStandsAboveTheWindow() {
     }
     QCOMPARE(titles, (QStringList{"File", "&Edit", "Special", "Web", "Help"}));
     QCOMPARE(MenuTexts(Popup(bar, "File")),
-             (QStringList{"&New\tCtrl+N", "Open...\tCtrl+O", "&Save\tCtrl+S", "S&ave as...", "-",
-                          "E&xit"}));
-    QCOMPARE(MenuTexts(Popup(bar, "&Edit")),
-             (QStringList{"&Undo\tCtrl+Z", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-",
-                          "Insert Oscillator\tIns", "Delete Oscillator\tDel"}));
+             (QStringList{"&New\tCtrl+N", "Open...\tCtrl+O", "&Save\tCtrl+S", "S&ave as...",
+                          "Recent Sounds", "-", "E&xit"}));
+    QCOMPARE(
+        MenuTexts(Popup(bar, "&Edit")),
+        (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                     "&Paste\tCtrl+V", "-", "Insert Oscillator\tIns", "Delete Oscillator\tDel"}));
     QCOMPARE(w.Dialog->MenuCommand(32815)->text(),
              QStringLiteral("Homepage  -  www.kettrik.example"));
     // The window's own controls start below the bar.

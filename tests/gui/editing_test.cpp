@@ -1,6 +1,9 @@
-// Editing the oscillator table in the main window as a user does: undo, the Insert and
+// Editing the oscillator table in the main window as a user does: undo and redo, the Insert and
 // Delete keys of the tab row, its context menu, the oscillator clipboard, and the
 // accelerators while a text box has the focus.
+#include <cstring>
+#include <memory>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -97,6 +100,8 @@ private slots:
     void undoRevertsTwoFarApartEditsAtOnce();
     void undoOfASampleFrequencyChange();
     void editMenuInsertsAndDeletes();
+    void redoFromTheMenuAndBothKeys();
+    void redoInATextFieldRedoesItsText();
     void tabRowKeysInsertAndAskBeforeDeleting();
     void contextMenuActsOnTheClickedTab();
     void contextMenuStateWaitsForTheNextCommit();
@@ -165,6 +170,93 @@ void EditingTest::editMenuInsertsAndDeletes() {
     QCOMPARE(Origins(w), (QList<double>{1, 2, 3, 4}));
     QCOMPARE(FmReferences(w), (QList<int>{-1, 0, 1, 2}));
     QCOMPARE(w.Oscillators()->count(), 5);
+}
+
+// The whole sound, byte for byte: what Undo and Redo must bring back exactly.
+bool SameSound(const Sound& a, const Sound& b) {
+    return std::memcmp(&a, &b, sizeof(Sound)) == 0;
+}
+
+void EditingTest::redoFromTheMenuAndBothKeys() {
+    const QTemporaryDir folder;
+    Window w(OpenCommand(FourChained(folder)));
+    QAction* redo = w.Dialog->MenuCommand(57644);
+    QVERIFY(redo != nullptr);
+    QVERIFY(!redo->isEnabled());
+    const auto before = std::make_unique<Sound>(w.Dialog->CurrentSound());
+    ClickThroughWindow(w.Oscillators(), Qt::LeftButton, {}, w.Oscillators()->tabRect(1).center());
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "Insert Oscillator\tIns"});
+    const auto inserted = std::make_unique<Sound>(w.Dialog->CurrentSound());
+    QCOMPARE(Origins(w), (QList<double>{1, 2000, 2, 3, 4}));
+
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Undo\tCtrl+Z"});
+    QVERIFY(SameSound(w.Dialog->CurrentSound(), *before));
+    QVERIFY(redo->isEnabled());
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Redo\tCtrl+Y"});
+    QVERIFY(SameSound(w.Dialog->CurrentSound(), *inserted));
+    QCOMPARE(w.Oscillators()->currentIndex(), 1); // where the insert was made
+    QCOMPARE(w.Oscillators()->count(), 6);
+    QVERIFY(!redo->isEnabled());
+    QVERIFY(w.Dialog->MenuCommand(57643)->isEnabled());
+
+    // The keys, with the focus on the tab row: Ctrl+Z, then Ctrl+Shift+Z and Ctrl+Y redo.
+    for (const QKeyCombination redoKey :
+         {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
+          QKeyCombination(Qt::ControlModifier, Qt::Key_Y)}) {
+        QVERIFY(w.Activate());
+        w.Oscillators()->setFocus();
+        QTest::keyClick(w.Oscillators(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(SameSound(w.Dialog->CurrentSound(), *before));
+        QTest::keyClick(w.Oscillators(), redoKey.key(), redoKey.keyboardModifiers());
+        QVERIFY(SameSound(w.Dialog->CurrentSound(), *inserted));
+    }
+
+    // An edit after an undo drops what was undone.
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Undo\tCtrl+Z"});
+    QVERIFY(redo->isEnabled());
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "Delete Oscillator\tDel"});
+    QVERIFY(!redo->isEnabled());
+    QTest::keyClick(w.Oscillators(), Qt::Key_Y, Qt::ControlModifier);
+    // Undo selected the first oscillator, where the user was at the last change before the
+    // insert; that is the one deleted, and Redo brings nothing back.
+    QCOMPARE(Origins(w), (QList<double>{2, 3, 4}));
+
+    // A new sound has nothing to undo or redo.
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Undo\tCtrl+Z"});
+    QVERIFY(redo->isEnabled());
+    const auto answer = AnswerMessageBox(QMessageBox::No);
+    ChooseMenuItem(w.Dialog->MenuBar(), {"File", "&New\tCtrl+N"});
+    QVERIFY(!redo->isEnabled());
+    QVERIFY(!w.Dialog->MenuCommand(57643)->isEnabled());
+}
+
+void EditingTest::redoInATextFieldRedoesItsText() {
+    Window w;
+    // Something the window could redo, so a wrong Redo would show in the sound.
+    ClickThroughWindow(w.Oscillators(), Qt::LeftButton, {}, w.Oscillators()->tabRect(1).center());
+    QCOMPARE(w.Dialog->CurrentSound().Count, 2);
+    QTest::keyClick(w.Oscillators(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.Dialog->CurrentSound().Count, 1);
+    QVERIFY(w.Dialog->History().CanRedo());
+
+    auto* tempo = static_cast<QLineEdit*>(w.Dialog->Control(1058));
+    ClickThroughWindow(tempo);
+    QTest::keyClick(tempo, Qt::Key_End);
+    QTest::keyClicks(tempo, QStringLiteral("5"));
+    for (const QKeyCombination redoKey :
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+          QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+        QTest::keyClick(tempo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(tempo->text(), QStringLiteral("120"));
+        QTest::keyClick(tempo, redoKey.key(), redoKey.keyboardModifiers());
+        QCOMPARE(tempo->text(), QStringLiteral("1205"));
+        QCOMPARE(w.Dialog->CurrentSound().Count, 1);
+    }
+    // The menu item does the same while the box has the focus.
+    QTest::keyClick(tempo, Qt::Key_Z, Qt::ControlModifier);
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Redo\tCtrl+Y"});
+    QCOMPARE(tempo->text(), QStringLiteral("1205"));
+    QCOMPARE(w.Dialog->CurrentSound().Count, 1);
 }
 
 void EditingTest::tabRowKeysInsertAndAskBeforeDeleting() {
