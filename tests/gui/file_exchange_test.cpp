@@ -135,7 +135,7 @@ QList<QUrl> DragFromRenderView(Window& w) {
 QStringList RecentItems(CMainDialog& window) {
     QMenuBar* bar = window.MenuBar();
     QAction* title = bar->actions().front();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    ClickThroughWindow(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
     QStringList shown;
     if (QTest::qWaitFor([title] { return title->menu()->isVisible(); })) {
         for (QAction* item : window.RecentSoundsMenu()->actions()) {
@@ -151,7 +151,7 @@ void ScreenshotMenu(Window& w, const QString& title, const QString& name) {
     QMenuBar* bar = w.Dialog->MenuBar();
     for (QAction* action : bar->actions()) {
         if (action->text() == title) {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+            ClickThroughWindow(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
             QTRY_VERIFY(action->menu()->isVisible());
             SaveScreenshot(action->menu(), name);
             action->menu()->close();
@@ -453,8 +453,8 @@ void FileExchangeTest::screenshots() {
     timer->start();
     QMenuBar* bar = w.Dialog->MenuBar();
     QMenu* file = bar->actions().front()->menu();
-    QTest::mouseClick(bar, Qt::LeftButton, {},
-                      bar->actionGeometry(bar->actions().front()).center());
+    ClickThroughWindow(bar, Qt::LeftButton, {},
+                       bar->actionGeometry(bar->actions().front()).center());
     QTRY_VERIFY(file->isVisible());
     for (QAction* item : file->actions()) {
         if (item->menu() == w.Dialog->RecentSoundsMenu()) {
