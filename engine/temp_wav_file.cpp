@@ -76,10 +76,7 @@ TempWavFile::~TempWavFile() {
 }
 
 std::string TempWavFile::NewName(const std::string& extension) {
-    if (!name_.empty()) {
-        std::remove(name_.c_str());
-        name_.clear();
-    }
+    Discard();
     const std::string folder = PrivateTempFolder();
     if (folder.empty()) {
         return name_;
@@ -100,6 +97,13 @@ std::string TempWavFile::NewName(const std::string& extension) {
         }
     }
     return name_;
+}
+
+void TempWavFile::Discard() {
+    if (!name_.empty()) {
+        std::remove(name_.c_str());
+        name_.clear();
+    }
 }
 
 std::string TempWavFile::CurrentName() {

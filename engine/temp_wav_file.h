@@ -18,6 +18,8 @@ public:
     // Deletes the file held, then makes (and reserves) a new name with the extension,
     // ".tmp" when empty. Empty string when no private folder could be made.
     std::string NewName(const std::string& extension = std::string());
+    // Deletes the file held and forgets its name (a render that did not finish).
+    void Discard();
     // The name held, or a new ".wav" name.
     std::string CurrentName();
     const std::string& Name() const { return name_; }
