@@ -43,17 +43,18 @@ QString UnplayableReason(const Sound& sound) {
     if (WavClipFits(bytes, sound.SampleFrequency)) {
         return {};
     }
-    if (bytes > MaxWavClipBytes) {
-        return QStringLiteral("This sound is too long to play: its WAV file would take %1 MB, "
-                              "and playback takes at most %2 MB.\n\nShorten the sound or lower "
-                              "its sample frequency. \"Write WAV file...\" can still export it.")
-            .arg(Megabytes(bytes), Megabytes(MaxWavClipBytes));
+    if (sound.SampleFrequency <= 0 ||
+        static_cast<std::uint32_t>(sound.SampleFrequency) > MaxWavClipSampleRate) {
+        return QStringLiteral("This sound cannot be played at a sample frequency of %1 Hz; "
+                              "playback takes 1 to %2 Hz.\n\n\"Write WAV file...\" can still "
+                              "export it.")
+            .arg(sound.SampleFrequency)
+            .arg(MaxWavClipSampleRate);
     }
-    return QStringLiteral("This sound cannot be played at a sample frequency of %1 Hz; "
-                          "playback takes 1 to %2 Hz.\n\n\"Write WAV file...\" can still "
-                          "export it.")
-        .arg(sound.SampleFrequency)
-        .arg(MaxWavClipSampleRate);
+    return QStringLiteral("This sound is too long to play: its WAV file would take %1 MB, "
+                          "and playback takes at most %2 MB.\n\nShorten the sound or lower "
+                          "its sample frequency. \"Write WAV file...\" can still export it.")
+        .arg(Megabytes(bytes), Megabytes(MaxWavClipBytes));
 }
 
 } // namespace

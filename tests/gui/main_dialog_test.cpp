@@ -132,6 +132,8 @@ private slots:
     void writeWavThatCannotWriteSaysSo();
     void playRendersOnlyAfterAChange();
     void playWithoutATemporaryFilePlaysNothing();
+    void aLongRenderIsStoppedByThePlayButtonOrEscape();
+    void aSoundTooLongForThePlayerIsNamedInsteadOfRendered();
     void tempoLoopPeriod();
     void tempoLoopStartsOnlyForAUsableTempo();
     void normalizeDividesTheGeneratorsByThePeak();
@@ -553,6 +555,90 @@ void MainDialogTest::playWithoutATemporaryFilePlaysNothing() {
     QVERIFY(stillNeedsRender);
     QTest::mouseClick(w.Button(1009), Qt::LeftButton);
     QVERIFY(!w.Player.CurrentPath().empty());
+}
+
+// The files in the window's private temporary folder.
+QStringList TemporaryFiles() {
+    return QDir(QString::fromStdString(PrivateTempFolder())).entryList(QDir::Files);
+}
+
+void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
+    QTemporaryDir folder;
+    // An hour of sound: minutes of rendering, though the player would take the file.
+    const QString path = WriteSound(folder, "long.ktu", 1, [](int, Oscillator& o) {
+        o.Enabled = On;
+        o.EndT = 3'600'000;
+    });
+    struct Case {
+        const char* Name;
+        std::function<void(Window&)> Stop;
+    };
+    const Case cases[] = {
+        {"the Play button", [](Window& w) { test::ClickThroughWindow(w.Button(1009)); }},
+        {"Escape", [](Window& w) { QTest::keyClick(w.Dialog.get(), Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        Window w(OpenCommand(path));
+        QString textWhileRendering;
+        bool drawnWhileRendering = false;
+        bool editedWhileRendering = false;
+        const QString playText = w.Button(1009)->text();
+        QTimer::singleShot(400, [&] {
+            textWhileRendering = w.Button(1009)->text();
+            const QImage& picture = w.Dialog->RenderArea()->Picture();
+            for (int y = 0; y < picture.height(); ++y) {
+                drawnWhileRendering =
+                    drawnWhileRendering || picture.pixel(0, y) != qRgb(255, 255, 255);
+            }
+            // Anything but stopping waits: the sound under the render stays as it is.
+            test::ClickThroughWindow(w.Button(1037)); // "Off"
+            editedWhileRendering = w.Dialog->CurrentSound().Oscillators[0].Enabled != On;
+            c.Stop(w);
+        });
+        test::ClickThroughWindow(w.Button(1009));
+        QVERIFY2(textWhileRendering == QStringLiteral("Stop"), c.Name);
+        QVERIFY2(drawnWhileRendering, c.Name);
+        QVERIFY2(!editedWhileRendering, c.Name);
+        QCOMPARE(w.Button(1009)->text(), playText);
+        QVERIFY(w.Dialog->isVisible());
+        QVERIFY(w.Dialog->NeedsRender());
+        QVERIFY(w.Dialog->PlaybackFile().empty());
+        QVERIFY(w.Player.CurrentPath().empty());
+        QCOMPARE(TemporaryFiles(), QStringList());
+    }
+}
+
+void MainDialogTest::aSoundTooLongForThePlayerIsNamedInsteadOfRendered() {
+    QTemporaryDir folder;
+    const struct {
+        const char* Name;
+        double EndT;
+        int SampleFrequency;
+        const char* Says;
+    } cases[] = {
+        {"huge EndT", 1e12, 44100, "too long to play"},
+        {"huge sample frequency", 1, 2147483647, "2147483647 Hz"},
+    };
+    for (const auto& c : cases) {
+        const QString path = WriteSound(folder, "huge.ktu", 1, [&](int, Oscillator& o) {
+            o.Enabled = On;
+            o.EndT = c.EndT;
+        });
+        Window w(OpenCommand(path));
+        w.Dialog->SetSampleFrequency(c.SampleFrequency);
+        QString told;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            told = box->text();
+            box->accept();
+        });
+        test::ClickThroughWindow(w.Button(1009));
+        QVERIFY2(told.contains(QLatin1String(c.Says)), qPrintable(c.Name + (": " + told)));
+        QVERIFY(w.Dialog->NeedsRender());
+        QVERIFY(w.Dialog->PlaybackFile().empty());
+        QCOMPARE(TemporaryFiles(), QStringList());
+    }
 }
 
 void MainDialogTest::tempoLoopPeriod() {
