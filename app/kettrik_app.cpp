@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <string_view>
+
 #include "app/command_line.h"
 #include "app/main_dialog.h"
 #include "engine/wav_reader.h"
@@ -17,7 +19,15 @@ namespace kettrik {
 int CKettrikApp::Run(const QStringList& arguments) {
     // The desktop learns at every start which program opens sound files; a failure changes
     // nothing the user can act on, so it stays silent.
-    (void)RegisterFileType(KettrikFileType(ExecutablePath(), "Kettrik Orvalene 5.0 file"));
+    const FileTypeRegistration fileType =
+        KettrikFileType(ExecutablePath(), "Kettrik Orvalene 5.0 file");
+    (void)RegisterFileType(fileType);
+    // Docks and task bars match the window with its launcher: by the window's class on X11
+    // (StartupWMClass of the entry), by the desktop file's name on Wayland.
+    QApplication::setApplicationName(QString::fromStdString(fileType.WindowClass));
+    QString desktopName = QString::fromStdString(fileType.DesktopFileName);
+    desktopName.chop(static_cast<qsizetype>(std::string_view(".desktop").size()));
+    QGuiApplication::setDesktopFileName(desktopName);
 
     SettingsStore settings;
     AudioPlayer player;
