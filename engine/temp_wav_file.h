@@ -28,7 +28,14 @@ private:
     std::string name_;
 };
 
-// The private folder of this process, made on first use; empty when it cannot be made.
+// The private folder of this process, made on first use; empty when it cannot be made. It
+// holds a record of the process that owns it, so that a later start can tell it was left
+// behind by an instance that no longer runs.
 std::string PrivateTempFolder();
+
+// Removes the private folders that instances of this program left behind when they were
+// killed: only folders of our name whose owner recorded there no longer runs, and only when
+// nothing but our own temporary files is in them. Returns how many went.
+int SweepStaleTempFolders();
 
 } // namespace kettrik
