@@ -557,9 +557,10 @@ void MainDialogTest::playWithoutATemporaryFilePlaysNothing() {
     QVERIFY(!w.Player.CurrentPath().empty());
 }
 
-// The files in the window's private temporary folder.
+// The temporary sound files in the window's private folder.
 QStringList TemporaryFiles() {
-    return QDir(QString::fromStdString(PrivateTempFolder())).entryList(QDir::Files);
+    return QDir(QString::fromStdString(PrivateTempFolder()))
+        .entryList({QStringLiteral("*.wav"), QStringLiteral("*.tmp")}, QDir::Files);
 }
 
 void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
@@ -590,7 +591,8 @@ void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
                 drawnWhileRendering =
                     drawnWhileRendering || picture.pixel(0, y) != qRgb(255, 255, 255);
             }
-            // Anything but stopping waits: the sound under the render stays as it is.
+            test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main_window_rendering"));
+            // Anything but stopping is ignored: the sound under the render stays as it is.
             test::ClickThroughWindow(w.Button(1037)); // "Off"
             editedWhileRendering = w.Dialog->CurrentSound().Oscillators[0].Enabled != On;
             c.Stop(w);
