@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -134,6 +135,7 @@ private slots:
     void playWithoutATemporaryFilePlaysNothing();
     void aLongRenderIsStoppedByThePlayButtonOrEscape();
     void aSoundTooLongForThePlayerIsNamedInsteadOfRendered();
+    void aFullDiskEndsTheRenderAtOnce();
     void tempoLoopPeriod();
     void tempoLoopStartsOnlyForAUsableTempo();
     void normalizeDividesTheGeneratorsByThePeak();
@@ -608,6 +610,46 @@ void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
         QVERIFY(w.Player.CurrentPath().empty());
         QCOMPARE(TemporaryFiles(), QStringList());
     }
+}
+
+// The rightmost column of the render view that the last render drew in, or -1.
+int LastDrawnColumn(const QImage& picture) {
+    for (int x = picture.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (picture.pixel(x, y) != qRgb(255, 255, 255)) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+void MainDialogTest::aFullDiskEndsTheRenderAtOnce() {
+    QTemporaryDir folder;
+    // Five minutes of sound: a 13 MB WAV file, where the disk holds 1 MB.
+    const QString path = WriteSound(folder, "long.ktu", 1, [](int, Oscillator& o) {
+        o.Enabled = On;
+        o.EndT = 300'000;
+        o.StartA = o.EndA = 0.5;
+    });
+    const QString temporary = QString::fromStdString(PrivateTempFolder());
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=1m,mode=0700", "tmpfs", temporary}) != 0) {
+        QSKIP("a small file system cannot be mounted here (needs root)");
+    }
+    Window w(OpenCommand(path));
+    test::ClickThroughWindow(w.Button(1009));
+    const bool needsRender = w.Dialog->NeedsRender();
+    const QStringList left = TemporaryFiles();
+    const int lastColumn = LastDrawnColumn(w.Dialog->RenderArea()->Picture());
+    const int width = w.Dialog->RenderArea()->Picture().width();
+    QProcess::execute(QStringLiteral("umount"), {temporary});
+    QVERIFY(needsRender);
+    QVERIFY(w.Player.CurrentPath().empty());
+    QCOMPARE(left, QStringList());
+    // The waveform stops where the disk filled up, not at the end of the sound.
+    QVERIFY2(lastColumn >= 0 && lastColumn < width / 2,
+             qPrintable(QStringLiteral("drawn up to column %1 of %2").arg(lastColumn).arg(width)));
 }
 
 void MainDialogTest::aSoundTooLongForThePlayerIsNamedInsteadOfRendered() {
