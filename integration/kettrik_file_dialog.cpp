@@ -200,7 +200,9 @@ void CKettrikFileDialog::Play() {
         outcome =
             RenderToWav(wavPath, sound.Oscillators, sound.SampleFrequency, sound.Count, &hook);
     }
-    if (!outcome.Written) {
+    // A cancelled preview keeps nothing and plays nothing; a failed one is handed to the
+    // player all the same, which says why it cannot play it.
+    if (outcome.Cancelled) {
         preview_->TempWav.Discard();
         return;
     }
