@@ -136,6 +136,7 @@ private slots:
     void aLongRenderIsStoppedByThePlayButtonOrEscape();
     void aSoundTooLongForThePlayerIsNamedInsteadOfRendered();
     void aFullDiskEndsTheRenderAtOnce();
+    void aCancelledSaveWavAndReturnStaysOpenAndKeepsTheOldWav();
     void tempoLoopPeriod();
     void tempoLoopStartsOnlyForAUsableTempo();
     void normalizeDividesTheGeneratorsByThePeak();
@@ -650,6 +651,42 @@ void MainDialogTest::aFullDiskEndsTheRenderAtOnce() {
     // The waveform stops where the disk filled up, not at the end of the sound.
     QVERIFY2(lastColumn >= 0 && lastColumn < width / 2,
              qPrintable(QStringLiteral("drawn up to column %1 of %2").arg(lastColumn).arg(width)));
+}
+
+void MainDialogTest::aCancelledSaveWavAndReturnStaysOpenAndKeepsTheOldWav() {
+    QTemporaryDir folder;
+    const QString sound = WriteSound(folder, "long.ktu", 1, [](int, Oscillator& o) {
+        o.Enabled = On;
+        o.EndT = 3'600'000;
+    });
+    const QString wav = folder.filePath(QStringLiteral("from tuareg.wav"));
+    {
+        QFile old(wav);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the take before");
+    }
+    Window w(ParseCommandLine({"-tu", "0", "0", wav, sound}));
+    QTimer::singleShot(400, [&] { QTest::keyClick(w.Dialog.get(), Qt::Key_Escape); });
+    // Cancelling is the user's choice, not a failure: no message may come up. Should one
+    // come all the same, it is noted and closed, so the test ends.
+    QString told;
+    QTimer watchdog;
+    watchdog.setInterval(3000);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->accept();
+        }
+    });
+    watchdog.start();
+    test::ClickThroughWindow(w.Button(1061));
+    watchdog.stop();
+    QCOMPARE(told, QString());
+    QVERIFY(w.Dialog->isVisible());
+    QFile kept(wav);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the take before"));
+    QVERIFY(IsSoundFile(sound.toStdString())); // the sound was saved before the render
 }
 
 void MainDialogTest::aSoundTooLongForThePlayerIsNamedInsteadOfRendered() {
