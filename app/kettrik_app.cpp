@@ -2,22 +2,64 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <memory>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/main_dialog.h"
+#include "engine/temp_wav_file.h"
 #include "engine/wav_reader.h"
+#include "integration/render_run.h"
 #include "platform/audio_player.h"
 #include "platform/document_types.h"
 #include "platform/executable_path.h"
 #include "platform/file_associations.h"
 #include "platform/settings_store.h"
+#include "platform/termination_signals.h"
 
 namespace kettrik {
 
+namespace {
+
+// A termination signal ends the program as Exit does, but asks nothing: a render stops and
+// every dialog and message box closes with the windows' loops, and the temporary files go
+// as the window and the process end.
+void EndOnSignal() {
+    if (RenderRun* running = RenderRun::Active()) {
+        running->Cancel();
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
 int CKettrikApp::Run(const QStringList& arguments) {
+    const int signalPipe = CatchTerminationSignals();
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (signalPipe >= 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe, QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [signalPipe] {
+            if (TakeTerminationSignal(signalPipe) != 0) {
+                EndOnSignal();
+            }
+        });
+    }
+    // Instances that were killed could not take their temporary files away; this one does.
+    (void)SweepStaleTempFolders();
+
     // The desktop learns at every start which program opens sound files; a failure changes
     // nothing the user can act on, so it stays silent.
-    (void)RegisterFileType(KettrikFileType(ExecutablePath(), "Kettrik Orvalene 5.0 file"));
+    const FileTypeRegistration fileType =
+        KettrikFileType(ExecutablePath(), "Kettrik Orvalene 5.0 file");
+    (void)RegisterFileType(fileType);
+    // Docks and task bars match the window with its launcher: by the window's class on X11
+    // (StartupWMClass of the entry), by the desktop file's name on Wayland.
+    QApplication::setApplicationName(QString::fromStdString(fileType.WindowClass));
+    QString desktopName = QString::fromStdString(fileType.DesktopFileName);
+    desktopName.chop(static_cast<qsizetype>(std::string_view(".desktop").size()));
+    QGuiApplication::setDesktopFileName(desktopName);
 
     SettingsStore settings;
     AudioPlayer player;

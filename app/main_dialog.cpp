@@ -214,7 +214,7 @@ void CMainDialog::ConnectSignals() {
             &CMainDialog::TempoChanged);
     connect(static_cast<QPushButton*>(Control(WriteWavButton)), &QPushButton::clicked, this,
             &CMainDialog::WriteWavFile);
-    connect(&tempoTimer_, &QTimer::timeout, this, &CMainDialog::Play);
+    connect(&tempoTimer_, &QTimer::timeout, this, &CMainDialog::OnTempoTick);
     connect(banner_, &CBannerFlash::FSCommand, this, &CMainDialog::OnBannerCommand);
     banner_->SetPageOpener([this](const QString& address) { OpenWebPage(address); });
     connect(menuBar_, &QMenuBar::triggered, this,

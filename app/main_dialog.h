@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "editors/editor_host.h"
 #include "engine/temp_wav_file.h"
+#include "engine/wav_writer.h"
 #include "model/oscillator_editing.h"
 #include "model/snapshot.h"
 #include "model/sound.h"
@@ -161,6 +162,10 @@ private:
     void OnOscillatorTabKey(int key);
     bool TellTableIsFull();
 
+    void OnTempoTick();
+    // Renders the sound into path while the window stays alive and the Play button can stop
+    // it; drawn: the waveform grows in the render view.
+    RenderOutcome RenderWithProgress(const std::string& path, bool drawn);
     void SaveWavAndReturn();
     bool RenderIfNeeded();
     void RebuildRecentSounds();

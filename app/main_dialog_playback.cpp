@@ -15,18 +15,22 @@
 #include "app/tempo_loop.h"
 #include "editors/envelope_page.h"
 #include "editors/time_edit.h"
+#include "engine/render.h"
 #include "engine/wav_writer.h"
 #include "integration/kettrik_file_dialog.h"
+#include "integration/render_run.h"
 #include "model/number_text.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
 #include "platform/sound_export.h"
+#include "platform/wav_clip.h"
 
 namespace kettrik {
 
 namespace {
 
+constexpr int PlayButton = 1009;
 constexpr int TempoBox = 1058;
 constexpr int TempoLoopButton = 1060;
 
@@ -40,24 +44,65 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+QString Megabytes(std::uint64_t bytes) {
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+// Why the player would refuse this sound's WAV file, or empty when it would take it.
+QString UnplayableReason(const Sound& sound) {
+    const std::int32_t samples =
+        RenderLength(sound.Oscillators, sound.Count, sound.SampleFrequency);
+    const std::uint64_t bytes = 44 + 2 * static_cast<std::uint64_t>(samples);
+    if (WavClipFits(bytes, sound.SampleFrequency)) {
+        return {};
+    }
+    if (sound.SampleFrequency <= 0 ||
+        static_cast<std::uint32_t>(sound.SampleFrequency) > MaxWavClipSampleRate) {
+        return QStringLiteral("This sound cannot be played at a sample frequency of %1 Hz; "
+                              "playback takes 1 to %2 Hz.\n\n\"Write WAV file...\" can still "
+                              "export it.")
+            .arg(sound.SampleFrequency)
+            .arg(MaxWavClipSampleRate);
+    }
+    return QStringLiteral("This sound is too long to play: its WAV file would take %1 MB, "
+                          "and playback takes at most %2 MB.\n\nShorten the sound or lower "
+                          "its sample frequency. \"Write WAV file...\" can still export it.")
+        .arg(Megabytes(bytes), Megabytes(MaxWavClipBytes));
+}
+
 } // namespace
 
+RenderOutcome CMainDialog::RenderWithProgress(const std::string& path, bool drawn) {
+    RenderRun run(this, static_cast<QPushButton*>(Control(PlayButton)));
+    const SampleHook hook = run.Hook(drawn ? renderView_->BeginRender(*sound_) : SampleHook());
+    const RenderOutcome outcome =
+        RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count, &hook);
+    if (drawn) {
+        renderView_->update();
+    }
+    return outcome;
+}
+
 // Brings the temporary WAV file up to date with the sound; false when it could not be
-// written, and then the next attempt renders again.
+// written or the render was stopped, and then the next attempt renders again.
 bool CMainDialog::RenderIfNeeded() {
     CommitChanges();
     if (!needsRender_) {
         return true;
     }
+    const QString unplayable = UnplayableReason(*sound_);
+    if (!unplayable.isEmpty()) {
+        QMessageBox::warning(this, ProductTitle(false), unplayable);
+        return false;
+    }
     const std::string path = tempWavFile_.NewName(".wav");
     if (path.empty()) {
         return false;
     }
-    const SampleHook hook = renderView_->BeginRender(*sound_);
-    const RenderOutcome outcome =
-        RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count, &hook);
-    renderView_->update();
-    if (!outcome.Written) {
+    // A file that could not be written, or a cancelled render, is never played and never
+    // kept.
+    if (!RenderWithProgress(path, true).Written) {
+        tempWavFile_.Discard();
         return false;
     }
     needsRender_ = false;
@@ -65,7 +110,11 @@ bool CMainDialog::RenderIfNeeded() {
 }
 
 void CMainDialog::Play() {
-    // A file that could not be written is never played.
+    // While a render runs, the button reads "Stop" and ends it.
+    if (RenderRun* running = RenderRun::Active()) {
+        running->Cancel();
+        return;
+    }
     if (RenderIfNeeded()) {
         player_.Play(tempWavFile_.CurrentName());
     }
@@ -79,6 +128,13 @@ QString CMainDialog::WriteDragFile() {
                                                  : QFileInfo(documentPath_).completeBaseName();
     return QFile::decodeName(
         QByteArray::fromStdString(dragFile_.Write(tempWavFile_.Name(), LocalPath(name))));
+}
+
+void CMainDialog::OnTempoTick() {
+    // The loop waits for a long render instead of cancelling it.
+    if (RenderRun::Active() == nullptr) {
+        Play();
+    }
 }
 
 void CMainDialog::TempoChanged() {
@@ -128,23 +184,21 @@ void CMainDialog::ExportWav() {
                                     : ExportFormat::Wav16;
     settings_.WriteString(settings::Kettrik, settings::ExportFormat, ExportFormatName(format));
     CommitChanges();
-    const SampleHook hook = renderView_->BeginRender(*sound_);
+    RenderRun run(this, static_cast<QPushButton*>(Control(PlayButton)));
+    const SampleHook hook = run.Hook(renderView_->BeginRender(*sound_));
     const ExportOutcome outcome =
         RenderToFile(LocalPath(path), sound_->Oscillators, sound_->SampleFrequency, sound_->Count,
                      format, &hook);
     renderView_->update();
-    if (!outcome.Written) {
+    if (!outcome.Written && !outcome.Cancelled) {
         ShowWriteFailure({path}, false);
     }
 }
 
 void CMainDialog::SaveWavAndReturn() {
     CommitChanges();
-    const SampleHook hook = renderView_->BeginRender(*sound_);
     const bool soundSaved = SaveSound(LocalPath(pluginSoundPath_), *sound_);
-    const RenderOutcome outcome = RenderToWav(LocalPath(pluginWavPath_), sound_->Oscillators,
-                                              sound_->SampleFrequency, sound_->Count, &hook);
-    renderView_->update();
+    const RenderOutcome outcome = RenderWithProgress(LocalPath(pluginWavPath_), true);
     if (soundSaved && outcome.Written) {
         modified_ = false;
         needsRender_ = false;
@@ -160,10 +214,12 @@ void CMainDialog::SaveWavAndReturn() {
     if (!soundSaved) {
         failed << pluginSoundPath_;
     }
-    if (!outcome.Written) {
+    if (!outcome.Written && !outcome.Cancelled) {
         failed << pluginWavPath_;
     }
-    ShowWriteFailure(failed, true);
+    if (!failed.isEmpty()) {
+        ShowWriteFailure(failed, true);
+    }
 }
 
 void CMainDialog::ShowWriteFailure(const QStringList& paths, bool staysOpen) {
@@ -182,8 +238,12 @@ void CMainDialog::Normalize() {
     if (path.empty()) {
         return;
     }
-    const RenderOutcome outcome =
-        RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count);
+    const RenderOutcome outcome = RenderWithProgress(path, false);
+    if (!outcome.Written) {
+        // The playback file is gone with the render: the next Play makes it again.
+        tempWavFile_.Discard();
+        needsRender_ = true;
+    }
     if (outcome.Written && outcome.Peak > 0.0) {
         for (int i = 0; i < ClampCount(sound_->Count); ++i) {
             Oscillator& oscillator = sound_->Oscillators[i];

@@ -42,7 +42,10 @@ SampleHook RenderView::BeginRender(const Sound& sound) {
                         image_.width(), image_.height());
     columnsSincePaint_ = 0;
     repaint();
-    return [this](double clippedSample) { DrawSample(clippedSample); };
+    return [this](double clippedSample) {
+        DrawSample(clippedSample);
+        return true;
+    };
 }
 
 void RenderView::DrawSample(double clippedSample) {

@@ -1,5 +1,6 @@
 #include "engine/render.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -130,6 +131,17 @@ std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampl
         rs.AmpDelta = o.EndA - o.StartA;
         rs.FreqStart = Increment(o, o.StartF, sampleFrequency);
         rs.FreqDelta = Increment(o, o.EndF, sampleFrequency) - rs.FreqStart;
+    }
+    return maxEnd;
+}
+
+std::int32_t RenderLength(const OscillatorTable& table, int count, std::int32_t sampleFrequency) {
+    const int n = ClampCount(count);
+    std::int32_t maxEnd = 0;
+    for (int i = 0; i < n; ++i) {
+        if (table[i].Enabled != Off) {
+            maxEnd = std::max(maxEnd, TimeToSample(table[i].EndT, sampleFrequency));
+        }
     }
     return maxEnd;
 }

@@ -19,6 +19,9 @@ struct SampleResult {
     bool AnyActive;
 };
 
+// MaxEnd as PrepareRender finds it, without preparing anything: the samples a render writes.
+std::int32_t RenderLength(const OscillatorTable& table, int count, std::int32_t sampleFrequency);
+
 // Sample n of the sound; call with n = 0, 1, 2, ... in order after PrepareRender.
 SampleResult RenderSample(OscillatorTable& table, int count, std::int32_t n);
 

@@ -1,10 +1,15 @@
 #include "engine/temp_wav_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "engine/render.h"
 
@@ -31,7 +36,87 @@ std::string Hex8(std::int32_t value) {
     return text;
 }
 
-// Removes the private folder when the process ends; only an empty folder goes.
+constexpr std::string_view FolderPrefix = "kettrik-orvalene-";
+constexpr const char* OwnerRecord = "instance";
+
+bool IsHex8(std::string_view text) {
+    return text.size() == 8 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Identifies a running process for as long as it runs: its id and its start time, which a
+// later process that is given the same id cannot share. Empty without /proc.
+std::string ProcessIdentity(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) {
+        return {};
+    }
+    // "pid (name) state ppid ..."; the name may hold blanks and parentheses.
+    const auto nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return {};
+    }
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string field;
+    // The start time is the 22nd field of the line, the 20th after the name.
+    for (int i = 0; i < 20 && fields >> field; ++i) {
+    }
+    if (!fields) {
+        return {};
+    }
+    return line.substr(0, line.find(' ')) + " " + field;
+}
+
+// A name TempWavFile makes: eight hex digits and an extension of letters and digits.
+bool IsOurTempFileName(std::string_view name) {
+    if (name.size() < 10 || !IsHex8(name.substr(0, 8)) || name[8] != '.') {
+        return false;
+    }
+    return std::all_of(name.begin() + 9, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool IsStale(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error)) ||
+        !fs::is_regular_file(fs::symlink_status(folder / OwnerRecord, error))) {
+        return false;
+    }
+    std::ifstream in(folder / OwnerRecord);
+    std::string pid, started;
+    if (!(in >> pid >> started) || pid.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return ProcessIdentity(pid) != pid + " " + started;
+}
+
+// Removes the folder when it holds nothing but our files; anything else keeps it whole.
+bool RemoveStaleFolder(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!fs::is_regular_file(it->symlink_status(error)) ||
+            (name != OwnerRecord && !IsOurTempFileName(name))) {
+            return false;
+        }
+        files.push_back(it->path());
+    }
+    if (error) {
+        return false;
+    }
+    // The record goes last: a sweep cut short still knows the folder next time.
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return (a.filename() == OwnerRecord) < (b.filename() == OwnerRecord);
+    });
+    for (const fs::path& file : files) {
+        fs::remove(file, error);
+    }
+    return fs::remove(folder, error);
+}
+
+// Removes the private folder when the process ends; only our own files go with it.
 struct PrivateFolder {
     std::string Path;
     PrivateFolder() {
@@ -40,12 +125,13 @@ struct PrivateFolder {
         for (int attempt = 0; attempt < 100; ++attempt) {
             char suffix[9];
             std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(device()));
-            const fs::path candidate = base / (std::string("kettrik-orvalene-") + suffix);
+            const fs::path candidate = base / (std::string(FolderPrefix) + suffix);
             std::error_code error;
             if (fs::create_directory(candidate, error)) {
                 fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
                 if (!error) {
                     Path = candidate.string();
+                    RecordOwner();
                 }
                 return;
             }
@@ -57,8 +143,16 @@ struct PrivateFolder {
     ~PrivateFolder() {
         if (!Path.empty()) {
             std::error_code ignored;
+            fs::remove(fs::path(Path) / OwnerRecord, ignored);
             fs::remove(Path, ignored);
         }
+    }
+    void RecordOwner() const {
+        const std::string identity = ProcessIdentity("self");
+        if (identity.empty()) {
+            return; // nothing to tell a later start by; the folder is simply never swept
+        }
+        std::ofstream(fs::path(Path) / OwnerRecord) << identity << '\n';
     }
 };
 
@@ -69,6 +163,27 @@ std::string PrivateTempFolder() {
     return folder.Path;
 }
 
+int SweepStaleTempFolders() {
+    if (ProcessIdentity("self").empty()) {
+        return 0; // without /proc no owner can be told alive or dead
+    }
+    const fs::path own = PrivateTempFolder();
+    int removed = 0;
+    std::error_code error;
+    const fs::path base = TempBase();
+    for (fs::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(FolderPrefix) || !IsHex8(name.substr(FolderPrefix.size())) ||
+            it->path() == own) {
+            continue;
+        }
+        if (IsStale(it->path()) && RemoveStaleFolder(it->path())) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 TempWavFile::~TempWavFile() {
     if (!name_.empty()) {
         std::remove(name_.c_str());
@@ -76,10 +191,7 @@ TempWavFile::~TempWavFile() {
 }
 
 std::string TempWavFile::NewName(const std::string& extension) {
-    if (!name_.empty()) {
-        std::remove(name_.c_str());
-        name_.clear();
-    }
+    Discard();
     const std::string folder = PrivateTempFolder();
     if (folder.empty()) {
         return name_;
@@ -100,6 +212,13 @@ std::string TempWavFile::NewName(const std::string& extension) {
         }
     }
     return name_;
+}
+
+void TempWavFile::Discard() {
+    if (!name_.empty()) {
+        std::remove(name_.c_str());
+        name_.clear();
+    }
 }
 
 std::string TempWavFile::CurrentName() {

@@ -18,6 +18,8 @@ public:
     // Deletes the file held, then makes (and reserves) a new name with the extension,
     // ".tmp" when empty. Empty string when no private folder could be made.
     std::string NewName(const std::string& extension = std::string());
+    // Deletes the file held and forgets its name (a render that did not finish).
+    void Discard();
     // The name held, or a new ".wav" name.
     std::string CurrentName();
     const std::string& Name() const { return name_; }
@@ -26,7 +28,14 @@ private:
     std::string name_;
 };
 
-// The private folder of this process, made on first use; empty when it cannot be made.
+// The private folder of this process, made on first use; empty when it cannot be made. It
+// holds a record of the process that owns it, so that a later start can tell it was left
+// behind by an instance that no longer runs.
 std::string PrivateTempFolder();
+
+// Removes the private folders that instances of this program left behind when they were
+// killed: only folders of our name whose owner recorded there no longer runs, and only when
+// nothing but our own temporary files is in them. Returns how many went.
+int SweepStaleTempFolders();
 
 } // namespace kettrik

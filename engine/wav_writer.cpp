@@ -114,8 +114,18 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
         FinishRender(table, count);
         return {false, 0.0, 0};
     }
+    // A failed write ends the render at once: a full disk must not keep the user waiting
+    // for samples that can never be stored.
+    const auto stop = [&](bool cancelled) {
+        file.Abandon();
+        FinishRender(table, count);
+        return RenderOutcome{false, 0.0, 0, cancelled};
+    };
     const auto header = WavHeader(sampleFrequency, maxEnd);
     file.Write(header.data(), header.size());
+    if (file.Failed()) {
+        return stop(false);
+    }
 
     constexpr std::size_t BlockSamples = 8192;
     std::array<unsigned char, BlockSamples * 2> block{};
@@ -129,8 +139,8 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
             peak = magnitude;
         }
         const double clipped = ClipSample(result.Mix);
-        if (hook != nullptr && *hook) {
-            (*hook)(clipped);
+        if (hook != nullptr && *hook && !(*hook)(clipped)) {
+            return stop(true);
         }
         // The render ends where no oscillator is active, which is MaxEnd; the second test
         // only keeps the header true should the two ever disagree.
@@ -143,19 +153,22 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
         if (used == block.size()) {
             file.Write(block.data(), used);
             used = 0;
+            if (file.Failed()) {
+                return stop(false);
+            }
         }
     }
     file.Write(block.data(), used);
     if (written < maxEnd) {
         // Cannot happen while RenderSample and PrepareRender agree; pad so the file is valid.
         const std::array<unsigned char, 2> silence{};
-        for (; written < maxEnd; ++written) {
+        for (; written < maxEnd && !file.Failed(); ++written) {
             file.Write(silence.data(), silence.size());
         }
     }
     const bool ok = file.Commit();
     FinishRender(table, count);
-    return {ok, peak, ok ? written : 0};
+    return {ok, peak, ok ? written : 0, false};
 }
 
 } // namespace kettrik

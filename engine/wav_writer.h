@@ -34,17 +34,20 @@ void SetupRenderProgress(RenderProgress& progress, const OscillatorTable& table,
 // One clipped sample; says which segment to draw, if any.
 ProgressSegment AdvanceRenderProgress(RenderProgress& progress, double clippedSample);
 
-// Called for every rendered sample, after clipping, including the final silent one.
-using SampleHook = std::function<void(double clippedSample)>;
+// Called for every rendered sample, after clipping, including the final silent one. Returning
+// false cancels the render.
+using SampleHook = std::function<bool(double clippedSample)>;
 
 struct RenderOutcome {
-    bool Written;         // false: the file could not be created or written
+    bool Written;         // false: cancelled, or the file could not be created or written
     double Peak;          // largest |sample| before clipping (0 when nothing was written)
     std::int32_t Samples; // samples written
+    bool Cancelled = false;
 };
 
-// Renders the whole sound into path (written atomically). The render state is cleared and
-// WAV sources closed whatever happens.
+// Renders the whole sound into path (written atomically). The render stops at the first
+// failed write or when the hook says so; the target is then left as it was. The render state
+// is cleared and WAV sources closed whatever happens.
 RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
                           std::int32_t sampleFrequency, int count,
                           const SampleHook* hook = nullptr);

@@ -9,12 +9,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "engine/render.h"
 #include "engine/temp_wav_file.h"
 #include "engine/wav_writer.h"
+#include "integration/render_run.h"
 #include "model/sound.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
+#include "platform/wav_clip.h"
 #include "resources/resource_loader.h"
 
 namespace kettrik {
@@ -196,6 +199,11 @@ void CKettrikFileDialog::OnSelectionChanged(const QString& path) {
 }
 
 void CKettrikFileDialog::Play() {
+    // While a preview renders, the button reads "Stop" and ends it.
+    if (RenderRun* running = RenderRun::Active()) {
+        running->Cancel();
+        return;
+    }
     const QString path = preview_->CurrentFile;
     if (path.isEmpty()) {
         return;
@@ -209,8 +217,30 @@ void CKettrikFileDialog::Play() {
     player_.Stop();
     Sound& sound = preview_->PreviewSound;
     LoadSound(LocalPath(path), sound);
+    // A sound the player would refuse is not worth rendering; the preview stays quiet about it,
+    // as it does about every sound it cannot play.
+    const std::int64_t samples =
+        RenderLength(sound.Oscillators, sound.Count, sound.SampleFrequency);
+    if (!WavClipFits(44 + 2 * static_cast<std::uint64_t>(samples), sound.SampleFrequency)) {
+        return;
+    }
     const std::string wavPath = preview_->TempWav.NewName(".wav");
-    RenderToWav(wavPath, sound.Oscillators, sound.SampleFrequency, sound.Count);
+    if (wavPath.empty()) {
+        return;
+    }
+    RenderOutcome outcome{};
+    {
+        RenderRun run(this, playButton_);
+        const SampleHook hook = run.Hook();
+        outcome =
+            RenderToWav(wavPath, sound.Oscillators, sound.SampleFrequency, sound.Count, &hook);
+    }
+    // A cancelled preview keeps nothing and plays nothing; a failed one is handed to the
+    // player all the same, which says why it cannot play it.
+    if (outcome.Cancelled) {
+        preview_->TempWav.Discard();
+        return;
+    }
     player_.Play(wavPath);
     preview_->Playing = true;
 }

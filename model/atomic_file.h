@@ -23,6 +23,8 @@ public:
     // Buffered; a failure is remembered and reported by Commit.
     void Write(const void* data, std::size_t size);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
+    // True once a write has failed (or Open did not succeed): what follows is wasted.
+    bool Failed() const { return failed_ || file_ == nullptr; }
     // Flushes, closes and renames over the target, which keeps an existing target's
     // permissions. False if anything failed (or Open did not succeed); the target is then
     // unchanged and the temporary file removed.

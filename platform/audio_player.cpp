@@ -24,6 +24,10 @@ constexpr int WriteWaitMs = 20;
 // A device left idle this long is closed, so the desktop's sound server is not held open
 // by a program that is only being edited in.
 constexpr auto IdleClose = std::chrono::seconds(3);
+// How long the end of the program waits for the device to let go. A device that stopped
+// taking data (a hung sound server, a pipe nobody reads) can hold the worker in a write for
+// ever; the program ends all the same and leaves the worker behind.
+constexpr auto QuitWait = std::chrono::milliseconds(500);
 
 // alsa-lib prints its own diagnostics on stderr (several lines per failed open); the player
 // reports one line of its own instead.
@@ -45,6 +49,7 @@ struct AudioPlayer::Worker {
     std::shared_ptr<const WavClip> Pending;
     bool Playing = false;
     bool Quit = false;
+    bool Finished = false; // Run has returned
     std::string Path;
     // Every Play and Stop moves it on; the worker compares it between chunks to learn that
     // its sound was replaced or stopped without taking the lock.
@@ -52,6 +57,7 @@ struct AudioPlayer::Worker {
     std::thread Thread;
 
     void Run();
+    void RunWith(PcmOutput& output);
     void PlayClip(PcmOutput& output, const WavClip& clip, std::uint64_t generation);
     bool Superseded(std::uint64_t generation) const {
         return Generation.load(std::memory_order_acquire) != generation;
@@ -59,7 +65,16 @@ struct AudioPlayer::Worker {
 };
 
 void AudioPlayer::Worker::Run() {
-    PcmOutput output;
+    {
+        PcmOutput output;
+        RunWith(output);
+    }
+    std::lock_guard lock(Mutex);
+    Finished = true;
+    Idle.notify_all();
+}
+
+void AudioPlayer::Worker::RunWith(PcmOutput& output) {
     std::unique_lock lock(Mutex);
     for (;;) {
         const auto ordered = [this] { return Quit || Pending != nullptr; };
@@ -122,21 +137,30 @@ void AudioPlayer::Worker::PlayClip(PcmOutput& output, const WavClip& clip,
     output.Drain();
 }
 
-AudioPlayer::AudioPlayer() : worker_(std::make_unique<Worker>()) {
+AudioPlayer::AudioPlayer() : worker_(std::make_shared<Worker>()) {
     static std::once_flag quietAlsa;
     std::call_once(quietAlsa, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
     worker_->Device = DeviceName();
-    worker_->Thread = std::thread([worker = worker_.get()] { worker->Run(); });
+    // The thread holds the worker too, so that one left behind at the end keeps what it uses.
+    worker_->Thread = std::thread([worker = worker_] { worker->Run(); });
 }
 
 AudioPlayer::~AudioPlayer() {
-    {
-        std::lock_guard lock(worker_->Mutex);
-        worker_->Quit = true;
-        worker_->Generation.fetch_add(1, std::memory_order_acq_rel);
-    }
+    std::unique_lock lock(worker_->Mutex);
+    worker_->Quit = true;
+    worker_->Pending.reset();
+    worker_->Generation.fetch_add(1, std::memory_order_acq_rel); // drops what is playing
     worker_->Wake.notify_all();
-    worker_->Thread.join();
+    const bool finished =
+        worker_->Idle.wait_for(lock, QuitWait, [this] { return worker_->Finished; });
+    lock.unlock();
+    if (finished) {
+        worker_->Thread.join();
+    } else {
+        std::fprintf(stderr, "kettrik: audio device \"%s\" does not respond; not waiting for it\n",
+                     worker_->Device.c_str());
+        worker_->Thread.detach();
+    }
 }
 
 bool AudioPlayer::Play(const std::string& wavPath) {

@@ -19,7 +19,9 @@ namespace kettrik {
 class AudioPlayer {
 public:
     AudioPlayer();
-    ~AudioPlayer(); // stops playback and joins the worker
+    // Stops playback and ends the worker; waits a short while at most, so a device that no
+    // longer takes data never keeps the program from ending.
+    ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
 
@@ -36,7 +38,7 @@ public:
 
 private:
     struct Worker;
-    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<Worker> worker_;
 };
 
 } // namespace kettrik

@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "model/atomic_file.h"
 #include "platform/mimeapps_list.h"
 #include "platform/run_program.h"
@@ -124,10 +126,21 @@ std::string DesktopString(std::string_view text) {
     return out;
 }
 
-// The executable as the first word of Exec: always in double quotes, with the characters
-// that stay special inside them escaped, field codes' '%' doubled, and then the string
-// value's own backslash escaping on top.
+// Characters that make a word of Exec need double quotes.
+constexpr std::string_view ReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
+
+// The executable as the first word of Exec: in double quotes only when it holds a reserved
+// character (desktops without a launcher of their own, xdg-open's included, take a quote in
+// a plain path literally), with the characters that stay special inside quotes escaped,
+// field codes' '%' doubled, and then the string value's own backslash escaping on top.
 std::string ExecProgram(std::string_view path) {
+    if (path.find_first_of(ReservedInExec) == std::string_view::npos) {
+        std::string plain;
+        for (char c : path) {
+            plain += c == '%' ? "%%" : std::string(1, c);
+        }
+        return DesktopString(plain);
+    }
     std::string quoted = "\"";
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') {
@@ -140,6 +153,10 @@ std::string ExecProgram(std::string_view path) {
 }
 
 std::optional<std::string> ReadSmallFile(const fs::path& path) {
+    std::error_code statusError;
+    if (!fs::is_regular_file(path, statusError)) {
+        return std::nullopt; // a FIFO or a device would hang the read
+    }
     std::error_code error;
     const auto size = fs::file_size(path, error);
     if (error || size > MaxFileBytes) {
@@ -152,6 +169,143 @@ std::optional<std::string> ReadSmallFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The keys of the [Desktop Entry] group, in a desktop entry's text.
+std::vector<std::pair<std::string, std::string>> DesktopEntryKeys(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    bool inGroup = false;
+    std::istringstream lines{std::string(text)};
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with('[')) {
+            inGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inGroup || line.starts_with('#') || equals == std::string::npos) {
+            continue;
+        }
+        std::string key = line.substr(0, equals);
+        std::string value = line.substr(equals + 1);
+        while (!key.empty() && key.back() == ' ') {
+            key.pop_back();
+        }
+        while (!value.empty() && value.front() == ' ') {
+            value.erase(0, 1);
+        }
+        keys.emplace_back(std::move(key), std::move(value));
+    }
+    return keys;
+}
+
+std::optional<std::string> KeyValue(const std::vector<std::pair<std::string, std::string>>& keys,
+                                    std::string_view name) {
+    for (const auto& [key, value] : keys) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// The program an Exec value starts: its first word, with quotes and escapes undone.
+std::string ExecutableOf(std::string_view exec) {
+    std::string unescaped; // the string value's own escapes
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (exec[i] == '\\' && i + 1 < exec.size() && exec[i + 1] == '\\') {
+            ++i;
+        }
+        unescaped += exec[i];
+    }
+    std::string word;
+    if (!unescaped.empty() && unescaped.front() == '"') {
+        for (std::size_t i = 1; i < unescaped.size() && unescaped[i] != '"'; ++i) {
+            if (unescaped[i] == '\\' && i + 1 < unescaped.size()) {
+                ++i;
+            }
+            word += unescaped[i];
+        }
+    } else {
+        word = unescaped.substr(0, unescaped.find_first_of(" \t"));
+    }
+    std::string program;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        program += word[i];
+        if (word[i] == '%' && i + 1 < word.size() && word[i + 1] == '%') {
+            ++i;
+        }
+    }
+    return program;
+}
+
+bool IsExecutableFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Whether a program of this name (a path, or a name looked up in PATH) can be started.
+bool CanStart(const std::string& program) {
+    if (program.empty()) {
+        return false;
+    }
+    if (program.find('/') != std::string::npos) {
+        return IsExecutableFile(program);
+    }
+    const char* searchPath = std::getenv("PATH");
+    std::istringstream folders(searchPath != nullptr ? searchPath : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && IsExecutableFile(fs::path(folder) / program)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<fs::path> SystemDataFolders() {
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    std::istringstream folders(value != nullptr && *value != '\0' ? value
+                                                                  : "/usr/local/share:/usr/share");
+    std::vector<fs::path> result;
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && folder.front() == '/') {
+            result.emplace_back(folder);
+        }
+    }
+    return result;
+}
+
+// The first entry of this name in the system's data folders is the one the desktop uses
+// (after the user's own); it counts when it is shown and starts a program that is there.
+bool InstalledEntryStartsAProgram(const std::string& desktopFileName) {
+    for (const fs::path& folder : SystemDataFolders()) {
+        const auto text = ReadSmallFile(folder / "applications" / desktopFileName);
+        if (!text) {
+            continue;
+        }
+        const auto keys = DesktopEntryKeys(*text);
+        const auto exec = KeyValue(keys, "Exec");
+        return KeyValue(keys, "Hidden") != "true" && exec && CanStart(ExecutableOf(*exec));
+    }
+    return false;
+}
+
+// A user entry this program wrote itself: our name and no key we do not write. Anything
+// the user added or changed by hand makes it theirs, and it stays.
+bool IsGeneratedEntry(const fs::path& path, const FileTypeRegistration& registration) {
+    const auto text = ReadSmallFile(path);
+    if (!text) {
+        return false;
+    }
+    const auto keys = DesktopEntryKeys(*text);
+    constexpr std::string_view Ours[] = {"Type",     "Name",       "Exec",           "Icon",
+                                         "Terminal", "Categories", "StartupWMClass", "MimeType"};
+    const bool onlyOurs = std::all_of(keys.begin(), keys.end(), [&](const auto& key) {
+        return std::find(std::begin(Ours), std::end(Ours), key.first) != std::end(Ours);
+    });
+    return onlyOurs && KeyValue(keys, "Name") == DesktopString(registration.ApplicationName);
 }
 
 enum class Outcome { Unchanged, Written, Failed };
@@ -249,6 +403,9 @@ std::string DesktopEntryText(const FileTypeRegistration& registration) {
         text += "Icon=" + DesktopString(registration.Icon) + "\n";
     }
     text += "Terminal=false\nCategories=AudioVideo;Audio;\n";
+    if (!registration.WindowClass.empty()) {
+        text += "StartupWMClass=" + DesktopString(registration.WindowClass) + "\n";
+    }
     text += "MimeType=" + registration.MimeType + ";\n";
     return text;
 }
@@ -260,7 +417,13 @@ bool RegisterFileType(const FileTypeRegistration& registration) {
     const fs::path package = MimePackagePath(registration);
     const fs::path entry = DesktopEntryPath(registration);
     const Outcome packageOutcome = WriteIfDifferent(package, MimePackageText(registration));
-    const Outcome entryOutcome = WriteIfDifferent(entry, DesktopEntryText(registration));
+    Outcome entryOutcome = Outcome::Unchanged;
+    if (!InstalledEntryStartsAProgram(registration.DesktopFileName)) {
+        entryOutcome = WriteIfDifferent(entry, DesktopEntryText(registration));
+    } else if (IsGeneratedEntry(entry, registration)) {
+        std::error_code error;
+        entryOutcome = fs::remove(entry, error) ? Outcome::Written : Outcome::Failed;
+    }
     bool ok = packageOutcome != Outcome::Failed && entryOutcome != Outcome::Failed;
     if (packageOutcome != Outcome::Failed) {
         const fs::path mime = package.parent_path().parent_path();
@@ -268,7 +431,9 @@ bool RegisterFileType(const FileTypeRegistration& registration) {
                           packageOutcome == Outcome::Written) &&
              ok;
     }
-    if (entryOutcome != Outcome::Failed) {
+    std::error_code existsError;
+    if (entryOutcome == Outcome::Written ||
+        (entryOutcome == Outcome::Unchanged && fs::exists(entry, existsError))) {
         const fs::path applications = entry.parent_path();
         ok = RefreshCache("update-desktop-database", applications, applications / "mimeinfo.cache",
                           entry, entryOutcome == Outcome::Written) &&

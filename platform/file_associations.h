@@ -18,6 +18,7 @@ struct FileTypeRegistration {
     std::string ApplicationName;         // Name= of the desktop entry
     std::string Executable;              // absolute path of the program to start
     std::string Icon;                    // Icon= value, may be empty
+    std::string WindowClass;             // StartupWMClass= value, may be empty
 };
 
 // The MIME type that stands for a document class of the program:
@@ -27,6 +28,9 @@ std::string MimeTypeForClass(std::string_view className);
 
 // Writes the MIME type and desktop entry when they differ from what is there, and makes the
 // program the type's default only when the type has no default yet or already this program.
+// An entry of the same name installed in $XDG_DATA_DIRS that starts a program is left to do
+// its work: no user entry is written over it (it would hide the installed one's search
+// words and categories), and one this function wrote before is taken away.
 // Runs update-mime-database and update-desktop-database when present and when their caches
 // are older than what was written. Silent; returns false when something could not be
 // written or the registration cannot be expressed (no absolute executable, no extension).

@@ -241,7 +241,7 @@ ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
                            const SampleHook* hook) {
     if (format == ExportFormat::Wav16) {
         const RenderOutcome outcome = RenderToWav(path, table, sampleFrequency, count, hook);
-        return {outcome.Written, outcome.Peak, outcome.Samples};
+        return {outcome.Written, outcome.Peak, outcome.Samples, outcome.Cancelled};
     }
     const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency);
     auto sink = std::make_unique<SndfileSink>(format, sampleFrequency);
@@ -258,8 +258,9 @@ ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
         if (magnitude > peak) {
             peak = magnitude;
         }
-        if (hook != nullptr && *hook) {
-            (*hook)(ClipSample(result.Mix));
+        if (hook != nullptr && *hook && !(*hook)(ClipSample(result.Mix))) {
+            FinishRender(table, count);
+            return {false, peak, 0, true};
         }
         if (!result.AnyActive || written >= maxEnd) {
             break;

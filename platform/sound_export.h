@@ -29,14 +29,16 @@ std::optional<ExportFormat> ExportFormatFromName(std::string_view name);
 std::string_view ExportExtension(ExportFormat format);
 
 struct ExportOutcome {
-    bool Written;         // false: the file could not be made or written
-    double Peak;          // largest |sample| before clipping
-    std::int32_t Samples; // samples written
+    bool Written;           // false: the file could not be made or written
+    double Peak;            // largest |sample| before clipping
+    std::int32_t Samples;   // samples written
+    bool Cancelled = false; // the hook asked to stop; nothing was written
 };
 
 // Renders the whole sound into path in the format, replacing the file only once the new one is
 // complete. The render state is cleared and WAV sources closed whatever happens. The hook sees
-// every sample clipped, as the 16-bit writer hands it on, whatever the format.
+// every sample clipped, as the 16-bit writer hands it on, whatever the format, and stops the
+// render by returning false.
 ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
                            std::int32_t sampleFrequency, int count, ExportFormat format,
                            const SampleHook* hook = nullptr);

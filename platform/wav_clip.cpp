@@ -11,9 +11,8 @@ namespace {
 constexpr std::uint16_t FormatPcm = 1;
 constexpr std::uint16_t FormatFloat = 3;
 constexpr std::uint16_t FormatExtensible = 0xFFFE;
-// Beyond these a header is taken as damaged, not as an exotic device.
+// Beyond this a header is taken as damaged, not as an exotic device.
 constexpr std::uint32_t MaxChannels = 64;
-constexpr std::uint32_t MaxSampleRate = 1'000'000;
 
 std::uint16_t Le16At(const std::vector<unsigned char>& bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -105,7 +104,7 @@ bool ParseFormat(const std::vector<unsigned char>& bytes, std::size_t at, std::u
         reason = "unsupported sample format";
         return false;
     }
-    if (channels == 0 || channels > MaxChannels || rate == 0 || rate > MaxSampleRate) {
+    if (channels == 0 || channels > MaxChannels || rate == 0 || rate > MaxWavClipSampleRate) {
         reason = "bad channel count or sample rate";
         return false;
     }

@@ -33,6 +33,14 @@ struct WavClip {
 
 // Files larger than this are refused rather than read into memory.
 inline constexpr std::size_t MaxWavClipBytes = std::size_t{512} * 1024 * 1024;
+// Beyond this a header is taken as damaged, not as an exotic device.
+inline constexpr std::uint32_t MaxWavClipSampleRate = 1'000'000;
+
+// Whether a WAV file of this size and sample rate is one ReadWavClip can take, so that a
+// caller can say so before making a file that would only be refused.
+constexpr bool WavClipFits(std::uint64_t fileBytes, std::int64_t sampleRate) {
+    return fileBytes <= MaxWavClipBytes && sampleRate > 0 && sampleRate <= MaxWavClipSampleRate;
+}
 
 // Reads a PCM (8, 16, 24, 32 bit) or floating-point (32, 64 bit) WAV file, plain or
 // extensible, any channel count and rate. Empty with a short reason otherwise.

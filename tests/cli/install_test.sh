@@ -42,6 +42,7 @@ check "the desktop entry is valid" desktop-file-validate "$desktop"
 check "the desktop entry starts the program with a file" grep -qx 'Exec=kettrik-orvalene %f' "$desktop"
 check "the desktop entry names the icon" grep -qx 'Icon=example.kettrik.Orvalene' "$desktop"
 check "the desktop entry opens the sound files" grep -qx 'MimeType=application/x-kettrikfile;' "$desktop"
+check "docks match the window with the entry" grep -qx 'StartupWMClass=kettrik-orvalene' "$desktop"
 check "the icon is the application icon" cmp -s "$icon_source" "$icon"
 check "the MIME package is well-formed XML" xmllint --noout "$mime"
 if command -v appstreamcli >/dev/null; then

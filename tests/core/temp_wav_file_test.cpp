@@ -1,5 +1,8 @@
 #include "engine/temp_wav_file.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -60,6 +63,69 @@ TEST(TempWavFile, currentNameMakesAWavNameWhenNoneIsHeld) {
     EXPECT_EQ(file.substr(0, 4), "0000");
     EXPECT_EQ(file.find_first_not_of("0123456789abcdef"), 8u);
     EXPECT_EQ(file.substr(8), ".wav");
+}
+
+// A process id that ran and has ended.
+std::string DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return std::to_string(child);
+}
+
+// Folders that killed instances and others left beside ours: only the first two may go.
+TEST(SweepStaleTempFolders, removesOnlyTheFoldersOfInstancesThatNoLongerRun) {
+    const fs::path own = PrivateTempFolder();
+    ASSERT_FALSE(own.empty());
+    const std::string ownRecord = test::ReadFileBytes((own / "instance").string());
+    ASSERT_FALSE(ownRecord.empty());
+    const fs::path base = own.parent_path();
+    const std::string dead = DeadPid() + " 4242\n";
+    const std::string reused = ownRecord.substr(0, ownRecord.find(' ')) + " 1\n";
+    struct Case {
+        const char* Name;
+        const char* Folder;
+        std::string Record; // empty: none
+        const char* File;   // a file inside besides the record
+        bool Removed;
+    };
+    const Case cases[] = {
+        {"its owner has ended", "kettrik-orvalene-0badf00d", dead, "0000abcd.wav", true},
+        {"its owner's id now belongs to another process", "kettrik-orvalene-0badf00e", reused,
+         "00001234.tmp", true},
+        {"its owner runs", "kettrik-orvalene-0badf00f", ownRecord, "0000abcd.wav", false},
+        {"something not ours inside", "kettrik-orvalene-0badf010", dead, "notes.txt", false},
+        {"no record", "kettrik-orvalene-0badf011", "", "0000abcd.wav", false},
+        {"not our name", "kettrik-orvalene-backup", dead, "0000abcd.wav", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = base / c.Folder;
+        fs::create_directory(folder);
+        if (!c.Record.empty()) {
+            test::WriteFileBytes((folder / "instance").string(), c.Record);
+        }
+        test::WriteFileBytes((folder / c.File).string(), "data");
+    }
+    // A link of our name leads elsewhere: neither it nor what it points at is touched.
+    const fs::path target = base / "kettrik-orvalene-linked";
+    fs::create_directory(target);
+    test::WriteFileBytes((target / "instance").string(), dead);
+    fs::create_directory_symlink(target, base / "kettrik-orvalene-0badf012");
+
+    EXPECT_GE(SweepStaleTempFolders(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(fs::exists(base / c.Folder), !c.Removed);
+        EXPECT_EQ(fs::exists(base / c.Folder / c.File), !c.Removed);
+        fs::remove_all(base / c.Folder);
+    }
+    EXPECT_TRUE(fs::exists(base / "kettrik-orvalene-0badf012"));
+    EXPECT_TRUE(fs::exists(target / "instance"));
+    EXPECT_TRUE(fs::exists(own / "instance"));
+    fs::remove(base / "kettrik-orvalene-0badf012");
+    fs::remove_all(target);
 }
 
 } // namespace

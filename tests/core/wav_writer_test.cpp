@@ -1,6 +1,10 @@
 #include "engine/wav_writer.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -130,13 +134,85 @@ TEST_F(RenderToWavTest, replacesAnExistingFileWithoutLeavingTemporaryFiles) {
 TEST_F(RenderToWavTest, hookSeesEveryClippedSampleIncludingTheFinalSilentOne) {
     sound->Oscillators[0].StartA = sound->Oscillators[0].EndA = 3.0;
     std::vector<double> seen;
-    const SampleHook hook = [&seen](double s) { seen.push_back(s); };
+    const SampleHook hook = [&seen](double s) {
+        seen.push_back(s);
+        return true;
+    };
     Render(dir.File("hook.wav"), &hook);
     ASSERT_EQ(seen.size(), 4411u);
     EXPECT_EQ(seen.back(), 0.0);
     for (const double s : seen) {
         ASSERT_LE(std::fabs(s), 1.0);
     }
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A sound far too long to finish: every test below must end it early.
+void MakeEndless(Sound& sound) {
+    sound.SampleFrequency = 2147483647;
+    sound.Oscillators[0].EndT = 1e12;
+}
+
+TEST_F(RenderToWavTest, aCancelledRenderKeepsNothingAndLeavesTheTargetAlone) {
+    MakeEndless(*sound);
+    const std::string path = dir.File("out.wav");
+    test::WriteFileBytes(path, "the previous export");
+    std::int64_t calls = 0;
+    const SampleHook hook = [&calls](double) { return ++calls < 100000; };
+    const RenderOutcome outcome = Render(path, &hook);
+    EXPECT_TRUE(outcome.Cancelled);
+    EXPECT_FALSE(outcome.Written);
+    EXPECT_EQ(calls, 100000);
+    EXPECT_EQ(ReadFileBytes(path), "the previous export");
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"out.wav"});
+    RenderState zero;
+    std::memset(&zero, 0, sizeof zero);
+    EXPECT_EQ(std::memcmp(&sound->Oscillators[0].Render, &zero, sizeof zero), 0);
+}
+
+// A full disk, as a file-size limit makes it: the render must stop at the first failed
+// write instead of computing the remaining billion samples.
+TEST_F(RenderToWavTest, aRenderStopsAtTheFirstFailedWriteAndLeavesNoFile) {
+    MakeEndless(*sound);
+    constexpr rlim_t Limit = 1 << 20;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit limited{std::min(Limit, saved.rlim_max), saved.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN); // a failed write instead of death
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::int64_t calls = 0;
+    const SampleHook hook = [&calls](double) {
+        ++calls;
+        return true;
+    };
+    const RenderOutcome outcome = Render(dir.File("out.wav"), &hook);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(outcome.Written);
+    EXPECT_FALSE(outcome.Cancelled);
+    // What fits the limit, plus what the writer buffers before it learns of the failure.
+    EXPECT_LT(calls, 8 * static_cast<std::int64_t>(Limit));
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+TEST(RenderLength, isTheSamplesARenderWrites) {
+    auto sound = std::make_unique<Sound>();
+    NewSound(*sound);
+    EXPECT_EQ(RenderLength(sound->Oscillators, sound->Count, 22050), 4410);
+    sound->Oscillators[0].Enabled = Off;
+    EXPECT_EQ(RenderLength(sound->Oscillators, sound->Count, 22050), 0);
+    sound->Oscillators[0].Enabled = Inaudible;
+    sound->Oscillators[0].EndT = 1e12;
+    EXPECT_EQ(RenderLength(sound->Oscillators, sound->Count, 2147483647),
+              PrepareRender(sound->Oscillators, sound->Count, 2147483647));
+    FinishRender(sound->Oscillators, sound->Count);
 }
 
 TEST(RenderProgress, setupAndColumnsFollowTheWaveform) {

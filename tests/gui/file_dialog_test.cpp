@@ -278,6 +278,43 @@ private slots:
         QVERIFY(dialog->isVisible()); // Play is not the dialog's default button
     }
 
+    void aLongPreviewIsStoppedByItsPlayButtonOrEscape_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the Play button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void aLongPreviewIsStoppedByItsPlayButtonOrEscape() {
+        QFETCH(bool, escape);
+        // An hour of sound: minutes of rendering.
+        auto sound = std::make_unique<kettrik::Sound>();
+        kettrik::NewSound(*sound);
+        sound->Oscillators[0].EndT = 3'600'000;
+        QVERIFY(kettrik::SaveSound(Local(Path("long.ktu")), *sound));
+        settings_->WriteString("KettrikFileDialog", "AutoPlay", "0");
+        auto dialog = ShowSoundOpen();
+        QVERIFY(dialog);
+        QVERIFY(Click(*dialog, Path("long.ktu")));
+
+        const QString playText = PlayButton(*dialog)->text();
+        QString textWhileRendering;
+        QTimer::singleShot(400, [&] {
+            textWhileRendering = PlayButton(*dialog)->text();
+            if (escape) {
+                QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            } else {
+                kettrik::test::ClickThroughWindow(PlayButton(*dialog));
+            }
+        });
+        kettrik::test::ClickThroughWindow(PlayButton(*dialog));
+        QCOMPARE(textWhileRendering, QStringLiteral("Stop"));
+        QCOMPARE(PlayButton(*dialog)->text(), playText);
+        QVERIFY(dialog->isVisible()); // Escape stopped the preview, not the dialog
+        QCOMPARE(player_->CurrentPath(), std::string());
+        QCOMPARE(QDir(QString::fromStdString(kettrik::PrivateTempFolder()))
+                     .entryList({QStringLiteral("*.wav"), QStringLiteral("*.tmp")}, QDir::Files),
+                 QStringList());
+    }
+
     void closingStopsPreviewAndDeletesItsFile_data() {
         QTest::addColumn<QDialogButtonBox::StandardButton>("button");
         QTest::newRow("Open") << QDialogButtonBox::Open;

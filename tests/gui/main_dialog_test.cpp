@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -65,6 +66,10 @@ private slots:
     void writeWavThatCannotWriteSaysSo();
     void playRendersOnlyAfterAChange();
     void playWithoutATemporaryFilePlaysNothing();
+    void aLongRenderIsStoppedByThePlayButtonOrEscape();
+    void aSoundTooLongForThePlayerIsNamedInsteadOfRendered();
+    void aFullDiskEndsTheRenderAtOnce();
+    void aCancelledSaveWavAndReturnStaysOpenAndKeepsTheOldWav();
     void tempoLoopPeriod();
     void tempoLoopStartsOnlyForAUsableTempo();
     void normalizeDividesTheGeneratorsByThePeak();
@@ -486,6 +491,168 @@ void MainDialogTest::playWithoutATemporaryFilePlaysNothing() {
     QVERIFY(stillNeedsRender);
     w.Click(w.Button(1009));
     QVERIFY(!w.Player.CurrentPath().empty());
+}
+
+// The temporary sound files in the window's private folder.
+QStringList TemporaryFiles() {
+    return QDir(QString::fromStdString(PrivateTempFolder()))
+        .entryList({QStringLiteral("*.wav"), QStringLiteral("*.tmp")}, QDir::Files);
+}
+
+void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
+    QTemporaryDir folder;
+    // An hour of sound: minutes of rendering, though the player would take the file.
+    const QString path = WriteSound(folder, "long.ktu", 1, [](int, Oscillator& o) {
+        o.Enabled = On;
+        o.EndT = 3'600'000;
+    });
+    struct Case {
+        const char* Name;
+        std::function<void(Window&)> Stop;
+    };
+    const Case cases[] = {
+        {"the Play button", [](Window& w) { test::ClickThroughWindow(w.Button(1009)); }},
+        {"Escape", [](Window& w) { QTest::keyClick(w.Dialog.get(), Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        Window w(OpenCommand(path));
+        QString textWhileRendering;
+        bool drawnWhileRendering = false;
+        bool editedWhileRendering = false;
+        const QString playText = w.Button(1009)->text();
+        QTimer::singleShot(400, [&] {
+            textWhileRendering = w.Button(1009)->text();
+            const QImage& picture = w.Dialog->RenderArea()->Picture();
+            for (int y = 0; y < picture.height(); ++y) {
+                drawnWhileRendering =
+                    drawnWhileRendering || picture.pixel(0, y) != qRgb(255, 255, 255);
+            }
+            test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main_window_rendering"));
+            // Anything but stopping is ignored: the sound under the render stays as it is.
+            test::ClickThroughWindow(w.Button(1037)); // "Off"
+            editedWhileRendering = w.Dialog->CurrentSound().Oscillators[0].Enabled != On;
+            c.Stop(w);
+        });
+        test::ClickThroughWindow(w.Button(1009));
+        QVERIFY2(textWhileRendering == QStringLiteral("Stop"), c.Name);
+        QVERIFY2(drawnWhileRendering, c.Name);
+        QVERIFY2(!editedWhileRendering, c.Name);
+        QCOMPARE(w.Button(1009)->text(), playText);
+        QVERIFY(w.Dialog->isVisible());
+        QVERIFY(w.Dialog->NeedsRender());
+        QVERIFY(w.Dialog->PlaybackFile().empty());
+        QVERIFY(w.Player.CurrentPath().empty());
+        QCOMPARE(TemporaryFiles(), QStringList());
+    }
+}
+
+// The rightmost column of the render view that the last render drew in, or -1.
+int LastDrawnColumn(const QImage& picture) {
+    for (int x = picture.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (picture.pixel(x, y) != qRgb(255, 255, 255)) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+void MainDialogTest::aFullDiskEndsTheRenderAtOnce() {
+    QTemporaryDir folder;
+    // Five minutes of sound: a 13 MB WAV file, where the disk holds 1 MB.
+    const QString path = WriteSound(folder, "long.ktu", 1, [](int, Oscillator& o) {
+        o.Enabled = On;
+        o.EndT = 300'000;
+        o.StartA = o.EndA = 0.5;
+    });
+    const QString temporary = QString::fromStdString(PrivateTempFolder());
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=1m,mode=0700", "tmpfs", temporary}) != 0) {
+        QSKIP("a small file system cannot be mounted here (needs root)");
+    }
+    Window w(OpenCommand(path));
+    test::ClickThroughWindow(w.Button(1009));
+    const bool needsRender = w.Dialog->NeedsRender();
+    const QStringList left = TemporaryFiles();
+    const int lastColumn = LastDrawnColumn(w.Dialog->RenderArea()->Picture());
+    const int width = w.Dialog->RenderArea()->Picture().width();
+    QProcess::execute(QStringLiteral("umount"), {temporary});
+    QVERIFY(needsRender);
+    QVERIFY(w.Player.CurrentPath().empty());
+    QCOMPARE(left, QStringList());
+    // The waveform stops where the disk filled up, not at the end of the sound.
+    QVERIFY2(lastColumn >= 0 && lastColumn < width / 2,
+             qPrintable(QStringLiteral("drawn up to column %1 of %2").arg(lastColumn).arg(width)));
+}
+
+void MainDialogTest::aCancelledSaveWavAndReturnStaysOpenAndKeepsTheOldWav() {
+    QTemporaryDir folder;
+    const QString sound = WriteSound(folder, "long.ktu", 1, [](int, Oscillator& o) {
+        o.Enabled = On;
+        o.EndT = 3'600'000;
+    });
+    const QString wav = folder.filePath(QStringLiteral("from tuareg.wav"));
+    {
+        QFile old(wav);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the take before");
+    }
+    Window w(ParseCommandLine({"-tu", "0", "0", wav, sound}));
+    QTimer::singleShot(400, [&] { QTest::keyClick(w.Dialog.get(), Qt::Key_Escape); });
+    // Cancelling is the user's choice, not a failure: no message may come up. Should one
+    // come all the same, it is noted and closed, so the test ends.
+    QString told;
+    QTimer watchdog;
+    watchdog.setInterval(3000);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->accept();
+        }
+    });
+    watchdog.start();
+    test::ClickThroughWindow(w.Button(1061));
+    watchdog.stop();
+    QCOMPARE(told, QString());
+    QVERIFY(w.Dialog->isVisible());
+    QFile kept(wav);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the take before"));
+    QVERIFY(IsSoundFile(sound.toStdString())); // the sound was saved before the render
+}
+
+void MainDialogTest::aSoundTooLongForThePlayerIsNamedInsteadOfRendered() {
+    QTemporaryDir folder;
+    const struct {
+        const char* Name;
+        double EndT;
+        int SampleFrequency;
+        const char* Says;
+    } cases[] = {
+        {"huge EndT", 1e12, 44100, "too long to play"},
+        {"huge sample frequency", 1, 2147483647, "2147483647 Hz"},
+    };
+    for (const auto& c : cases) {
+        const QString path = WriteSound(folder, "huge.ktu", 1, [&](int, Oscillator& o) {
+            o.Enabled = On;
+            o.EndT = c.EndT;
+        });
+        Window w(OpenCommand(path));
+        w.Dialog->SetSampleFrequency(c.SampleFrequency);
+        QString told;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            told = box->text();
+            box->accept();
+        });
+        test::ClickThroughWindow(w.Button(1009));
+        QVERIFY2(told.contains(QLatin1String(c.Says)), qPrintable(c.Name + (": " + told)));
+        QVERIFY(w.Dialog->NeedsRender());
+        QVERIFY(w.Dialog->PlaybackFile().empty());
+        QCOMPARE(TemporaryFiles(), QStringList());
+    }
 }
 
 void MainDialogTest::tempoLoopPeriod() {

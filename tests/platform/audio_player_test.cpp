@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -320,6 +321,42 @@ TEST_F(AudioPlayerTest, withoutADeviceEachPlayFailsWithOneLineAndNothingElseChan
     }
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
+}
+
+// A device that stops taking data (here a pipe nobody reads, which holds the worker in the
+// device's open or write) must not keep the program from ending. Last of the pipe tests: the
+// worker it leaves behind goes on once somebody reads the pipe.
+TEST_F(AudioPlayerTest, endingDoesNotWaitForADeviceThatTakesNoData) {
+    UseDevice("kettrik_pipe");
+    const std::string sound = WriteMono16("stuck.wav", 5.0, 10);
+    auto player = std::make_unique<AudioPlayer>();
+    ASSERT_TRUE(player->Play(sound));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the worker is in the device
+    player->Stop();
+    EXPECT_FALSE(player->IsPlaying());
+
+    // A hang guard, not a measurement: without the bound the end waits for ever.
+    std::promise<void> ended;
+    std::future<void> endedFuture = ended.get_future();
+    ::testing::internal::CaptureStderr();
+    std::thread([&player, &ended] {
+        player.reset();
+        ended.set_value();
+    }).detach();
+    const bool endedInTime =
+        endedFuture.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(endedInTime);
+    EXPECT_NE(errors.find("does not respond"), std::string::npos) << errors;
+
+    // The device moves again: the worker left behind lets go of it and of the pipe.
+    PipeReader reader;
+    reader.Start(0);
+    const std::string& captured = reader.Join();
+    EXPECT_LT(captured.size(), SamplesOf(sound).size());
+    if (!endedInTime) {
+        endedFuture.wait();
+    }
 }
 
 } // namespace

@@ -24,12 +24,14 @@ using test::ToolResult;
 class FileAssociationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
         ::setenv("XDG_DATA_HOME", DataHomePath().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", ConfigHomePath().c_str(), 1);
+        // The machine's own entries stay out of the way; its MIME database serves as base.
+        ::setenv("XDG_DATA_DIRS", (SystemDataPath() + ":/usr/share").c_str(), 1);
         for (const char* tool : {"xdg-mime", "desktop-file-validate", "update-mime-database"}) {
             if (!HaveTool(tool)) {
                 GTEST_SKIP() << tool << " is not installed";
@@ -48,6 +50,7 @@ protected:
 
     std::string DataHomePath() const { return dir_.File("data"); }
     std::string ConfigHomePath() const { return dir_.File("config"); }
+    std::string SystemDataPath() const { return dir_.File("system"); }
     std::string MimeAppsPath() const { return ConfigHomePath() + "/mimeapps.list"; }
 
     // xdg-mime as it runs in a session without a known desktop, on our folders only.
@@ -64,6 +67,7 @@ protected:
                 "kettrik-orvalene.desktop",
                 "Kettrik Orvalene",
                 dir_.File("Program Files/kettrik-orvalene"),
+                "kettrik-orvalene",
                 "kettrik-orvalene"};
     }
 
@@ -106,11 +110,14 @@ TEST_F(FileAssociationsTest, executablePathsWithSpecialCharactersMakeValidEntrie
         const char* Exec; // as it must appear in the file
     };
     const Case cases[] = {
-        {"/opt/kettrik/kettrik-orvalene", R"(Exec="/opt/kettrik/kettrik-orvalene" %f)"},
+        {"/opt/kettrik/kettrik-orvalene", R"(Exec=/opt/kettrik/kettrik-orvalene %f)"},
+        {"/opt/kettrik-5.0_x86+64/k", R"(Exec=/opt/kettrik-5.0_x86+64/k %f)"},
         {"/opt/Program Files/kettrik", R"(Exec="/opt/Program Files/kettrik" %f)"},
         {"/opt/a\"b$c`d/k", R"(Exec="/opt/a\\"b\\$c\\`d/k" %f)"},
         {"/opt/back\\slash/k", R"(Exec="/opt/back\\\\slash/k" %f)"},
-        {"/opt/100%/k", R"(Exec="/opt/100%%/k" %f)"},
+        {"/opt/100%/k", R"(Exec=/opt/100%%/k %f)"},
+        {"/opt/it's/k", R"(Exec="/opt/it's/k" %f)"},
+        {"/home/a~b/k;x", R"(Exec="/home/a~b/k;x" %f)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);
@@ -122,6 +129,82 @@ TEST_F(FileAssociationsTest, executablePathsWithSpecialCharactersMakeValidEntrie
         const ToolResult valid =
             RunShell("desktop-file-validate " + Quoted(DesktopEntryPath(registration)));
         EXPECT_EQ(valid.Status, 0) << valid.Output;
+    }
+}
+
+// A stand-in for the program that records the arguments it was started with.
+std::string WriteStandIn(const std::string& path, const std::string& log) {
+    fs::create_directories(fs::path(path).parent_path());
+    test::WriteFileBytes(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+// What a session without a desktop environment (i3, sway, openbox) does on a double click.
+TEST_F(FileAssociationsTest, aSoundOpensThroughXdgOpenWithoutADesktopEnvironment) {
+    if (!HaveTool("xdg-open")) {
+        GTEST_SKIP() << "xdg-open is not installed";
+    }
+    FileTypeRegistration registration = Kettrik();
+    const std::string log = dir_.File("started-with.txt");
+    registration.Executable = WriteStandIn(dir_.File("bin/kettrik-orvalene"), log);
+    ASSERT_TRUE(RegisterFileType(registration));
+    const std::string sound = dir_.File("My Kick.KTU");
+    test::WriteFileBytes(sound, "[Common]\nOscillators=1\n");
+
+    const ToolResult opened =
+        RunShell("env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION "
+                 "-u GNOME_DESKTOP_SESSION_ID -u WAYLAND_DISPLAY DISPLAY=:0 HOME=" +
+                 Quoted(dir_.Path()) + " xdg-open " + Quoted(sound));
+    EXPECT_EQ(opened.Status, 0) << opened.Output;
+    EXPECT_EQ(test::ReadFileBytes(log), sound + "\n") << opened.Output;
+}
+
+TEST_F(FileAssociationsTest, anInstalledEntryThatStartsTheProgramIsNotHidden) {
+    const std::string program = WriteStandIn(dir_.File("bin/kettrik-orvalene"), "/dev/null");
+    const std::string installed =
+        "[Desktop Entry]\nType=Application\nName=Kettrik Orvalene\nGenericName=Drum "
+        "Synthesizer\nKeywords=drum;\nCategories=AudioVideo;Audio;Music;\nExec=";
+    const std::string generated = DesktopEntryText(Kettrik());
+    const std::string handMade = generated + "Keywords=kick;\n";
+    struct Case {
+        const char* Name;
+        std::string Installed;  // empty: none
+        std::string UserBefore; // empty: none
+        bool UserEntryAfter;
+    };
+    const Case cases[] = {
+        {"none installed", "", "", true},
+        {"installed, by absolute path", installed + program + " %f\n", "", false},
+        {"installed, found in PATH", installed + "sh %f\n", "", false},
+        {"installed, an old entry of ours is taken away", installed + program + " %f\n", generated,
+         false},
+        {"installed, the user's own entry stays", installed + program + " %f\n", handMade, true},
+        {"installed, but its program is gone",
+         installed + "\"" + dir_.File("gone/kettrik") + "\" %f\n", "", true},
+        {"installed, but hidden", installed + program + " %f\nHidden=true\n", "", true},
+    };
+    const std::string entry = DesktopEntryPath(Kettrik());
+    const std::string system = SystemDataPath() + "/applications/" + Kettrik().DesktopFileName;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(SystemDataPath());
+        fs::remove(entry);
+        if (!c.Installed.empty()) {
+            fs::create_directories(fs::path(system).parent_path());
+            test::WriteFileBytes(system, c.Installed);
+        }
+        if (!c.UserBefore.empty()) {
+            fs::create_directories(fs::path(entry).parent_path());
+            test::WriteFileBytes(entry, c.UserBefore);
+        }
+        ASSERT_TRUE(RegisterFileType(Kettrik()));
+        EXPECT_EQ(fs::exists(entry), c.UserEntryAfter);
+        if (c.UserBefore == handMade) {
+            EXPECT_EQ(test::ReadFileBytes(entry), handMade);
+        }
+        EXPECT_EQ(XdgMime("query default application/x-kettrikfile").Output,
+                  "kettrik-orvalene.desktop");
     }
 }
 

@@ -29,7 +29,8 @@ protected:
     std::string Environment() const {
         return "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION HOME=" + Quoted(dir.Path()) +
                " XDG_DATA_HOME=" + Quoted(dir.File("data")) +
-               " XDG_CONFIG_HOME=" + Quoted(dir.File("config")) + " ";
+               " XDG_CONFIG_HOME=" + Quoted(dir.File("config")) +
+               " XDG_DATA_DIRS=" + Quoted(dir.File("system") + ":/usr/share") + " ";
     }
     std::string XdgMime(const std::string& arguments) const {
         return RunShell(Environment() + "xdg-mime " + arguments).Output;
@@ -56,6 +57,8 @@ TEST_F(RegistrarTest, soundFilesOpenWithTheGivenProgram) {
     EXPECT_NE(entry.find("Exec=\"/opt/Program Files/kettrik-orvalene\" %f"), std::string::npos)
         << entry;
     EXPECT_NE(entry.find("Icon=example.kettrik.Orvalene"), std::string::npos);
+    // Docks match the running window with this entry by its class.
+    EXPECT_NE(entry.find("StartupWMClass=kettrik-orvalene\n"), std::string::npos) << entry;
     const auto valid =
         RunShell("desktop-file-validate " +
                  Quoted(dir.File("data/applications/example.kettrik.Orvalene.desktop")));
@@ -69,6 +72,9 @@ TEST_F(RegistrarTest, pattermoorFilesHaveTheirOwnType) {
     EXPECT_EQ(Register("PTM /opt/pattermoor/pattermoor"), 0);
     EXPECT_EQ(TypeOf("song.ptz"), "application/x-ptmfile");
     EXPECT_NE(TypeOf("kick.ktu"), "application/x-kettrikfile"); // only one set per run
+    const std::string entry = Entry("example.kettrik.Pattermoor.desktop");
+    EXPECT_NE(entry.find("Exec=/opt/pattermoor/pattermoor %f\n"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("StartupWMClass"), std::string::npos) << entry; // not ours to know
 }
 
 TEST_F(RegistrarTest, unknownKeywordsAndMissingPathsWriteNothingAndExitZero) {
