@@ -10,6 +10,10 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev   # libFuzzer targets
     sox                        # checks rendered WAV files in tests
+    lv2-dev                    # the LV2 instrument's C headers, and lv2_validate
+    sordi                      # sord_validate, which lv2_validate runs
+    liblilv-dev lilv-utils     # hosts the instrument in tests; lv2ls, lv2info
+    jalv jackd2 libjack-jackd2-dev   # the instrument in a standalone host on a JACK server
     locales                    # a German locale, to prove numbers ignore the user's locale
 )
 
