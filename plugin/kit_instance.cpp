@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <lv2/atom/util.h>
 
@@ -117,6 +118,7 @@ void KitInstance::Connect(std::uint32_t port, void* data) {
 
 void KitInstance::Run(std::uint32_t frames) {
     ScheduleFrees();
+    ScheduleRestoredPads();
     const double gainDb = Control(gain_, -60.0f, 12.0f, 0.0f);
     const auto gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
     const float sensitivity = Control(velocitySensitivity_, 0.0f, 1.0f, 1.0f);
@@ -126,17 +128,33 @@ void KitInstance::Run(std::uint32_t frames) {
         std::fill_n(out_, frames, 0.0f);
     }
     std::uint32_t done = 0;
-    if (events_ != nullptr) {
-        LV2_ATOM_SEQUENCE_FOREACH(events_, event) {
-            // Events out of order or past the block play at the earliest frame still open.
-            const std::int64_t at = std::clamp<std::int64_t>(event->time.frames, done, frames);
-            const auto until = static_cast<std::uint32_t>(at);
-            if (out_ != nullptr) {
-                voices_.Mix(out_ + done, until - done, gain);
-            }
-            done = until;
-            HandleEvent(*event, sensitivity, baseNote);
+    // The sequence is read through copies: hosts hand over buffers that are not always
+    // aligned for the atom structs, and sizes are checked against the sequence's own.
+    const auto* sequence = reinterpret_cast<const std::uint8_t*>(events_);
+    LV2_Atom sequenceAtom{0, 0};
+    if (sequence != nullptr) {
+        std::memcpy(&sequenceAtom, sequence, sizeof sequenceAtom);
+    }
+    const std::size_t end = sizeof(LV2_Atom) + sequenceAtom.size;
+    std::size_t offset = sizeof(LV2_Atom_Sequence);
+    while (sequence != nullptr && sequenceAtom.type == urids_.AtomSequence &&
+           offset + sizeof(LV2_Atom_Event) <= end) {
+        std::int64_t time = 0;
+        LV2_Atom body{0, 0};
+        std::memcpy(&time, sequence + offset, sizeof time);
+        std::memcpy(&body, sequence + offset + sizeof time, sizeof body);
+        const std::size_t bodyAt = offset + sizeof(LV2_Atom_Event);
+        if (body.size > end - bodyAt) {
+            break;
         }
+        // Events out of order or past the block play at the earliest frame still open.
+        const auto until = static_cast<std::uint32_t>(std::clamp<std::int64_t>(time, done, frames));
+        if (out_ != nullptr) {
+            voices_.Mix(out_ + done, until - done, gain);
+        }
+        done = until;
+        HandleEvent(body, sequence + bodyAt, sensitivity, baseNote);
+        offset = bodyAt + lv2_atom_pad_size(body.size);
     }
     if (out_ != nullptr) {
         voices_.Mix(out_ + done, frames - done, gain);
@@ -144,18 +162,21 @@ void KitInstance::Run(std::uint32_t frames) {
     SendNotifications();
 }
 
-void KitInstance::HandleEvent(const LV2_Atom_Event& event, float velocitySensitivity,
-                              int baseNote) {
-    if (event.body.type == urids_.MidiEvent) {
-        HandleMidi(static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&event.body)),
-                   event.body.size, velocitySensitivity, baseNote);
+void KitInstance::HandleEvent(const LV2_Atom& atom, const std::uint8_t* body,
+                              float velocitySensitivity, int baseNote) {
+    if (atom.type == urids_.MidiEvent) {
+        HandleMidi(body, atom.size, velocitySensitivity, baseNote);
         return;
     }
-    if ((event.body.type != urids_.AtomObject && event.body.type != urids_.AtomBlank) ||
-        event.body.size < sizeof(LV2_Atom_Object_Body)) {
+    if ((atom.type != urids_.AtomObject && atom.type != urids_.AtomBlank) ||
+        atom.size < sizeof(LV2_Atom_Object_Body) || atom.size > MaxObjectBytes) {
         return;
     }
-    const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
+    // An aligned copy, with zeros after it so a property cut short reads as nothing.
+    objectScratch_.fill(0);
+    std::memcpy(objectScratch_.data(), &atom, sizeof atom);
+    std::memcpy(objectScratch_.data() + sizeof atom, body, atom.size);
+    const auto& object = *reinterpret_cast<const LV2_Atom_Object*>(objectScratch_.data());
     if (object.body.otype == urids_.PatchSet) {
         HandlePatchSet(object);
     } else if (object.body.otype == urids_.PatchGet) {
@@ -201,7 +222,9 @@ void KitInstance::HandlePatchSet(const LV2_Atom_Object& object) {
     const int pad = urids_.PadOf(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
     const char* text = nullptr;
     std::size_t length = 0;
-    if (pad < 0 || !AtomText(*value, urids_, text, length)) {
+    const auto* valueEnd = reinterpret_cast<const std::uint8_t*>(value + 1) + value->size;
+    const std::uint8_t* objectEnd = objectScratch_.data() + sizeof(LV2_Atom) + object.atom.size;
+    if (pad < 0 || valueEnd > objectEnd || !AtomText(*value, urids_, text, length)) {
         return;
     }
     RequestLoad(*schedule_, pad, text, length);
@@ -314,12 +337,27 @@ void KitInstance::ScheduleFrees() {
     }
 }
 
+void KitInstance::ScheduleRestoredPads() {
+    for (int pad = 0; pad < PadCount; ++pad) {
+        const auto index = static_cast<std::size_t>(pad);
+        if (restorePending_[index] &&
+            RequestLoad(*schedule_, pad, restored_[index].data(), restored_[index].size())) {
+            restorePending_[index] = false; // else the queue is full: next block
+        }
+    }
+}
+
 void KitInstance::SendNotifications() {
     if (notify_ == nullptr) {
         return;
     }
-    const std::uint32_t capacity = notify_->atom.size;
-    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<std::uint8_t*>(notify_), capacity);
+    // Written into an aligned buffer of our own and copied out whole, since the host's
+    // buffer may not be aligned for the atom structs the forge updates in place.
+    LV2_Atom hostAtom{0, 0};
+    std::memcpy(&hostAtom, notify_, sizeof hostAtom);
+    const std::uint32_t capacity =
+        std::min(hostAtom.size, static_cast<std::uint32_t>(notifyScratch_.size()));
+    lv2_atom_forge_set_buffer(&forge_, notifyScratch_.data(), capacity);
     LV2_Atom_Forge_Frame sequence;
     if (capacity < sizeof(LV2_Atom_Sequence) ||
         lv2_atom_forge_sequence_head(&forge_, &sequence, 0) == 0) {
@@ -351,6 +389,9 @@ void KitInstance::SendNotifications() {
         notifyPad_[index] = false;
     }
     lv2_atom_forge_pop(&forge_, &sequence);
+    LV2_Atom written{0, 0};
+    std::memcpy(&written, notifyScratch_.data(), sizeof written);
+    std::memcpy(notify_, notifyScratch_.data(), sizeof written + written.size);
 }
 
 LV2_State_Status KitInstance::Save(LV2_State_Store_Function store, LV2_State_Handle handle,
@@ -391,8 +432,6 @@ LV2_State_Status KitInstance::Restore(LV2_State_Retrieve_Function retrieve, LV2_
         static_cast<const LV2_State_Map_Path*>(FindFeature(features, LV2_STATE__mapPath));
     const auto* freePath =
         static_cast<const LV2_State_Free_Path*>(FindFeature(features, LV2_STATE__freePath));
-    const auto* schedule =
-        static_cast<const LV2_Worker_Schedule*>(FindFeature(features, LV2_WORKER__schedule));
     for (int pad = 0; pad < PadCount; ++pad) {
         std::size_t size = 0;
         std::uint32_t type = 0;
@@ -414,28 +453,18 @@ LV2_State_Status KitInstance::Restore(LV2_State_Retrieve_Function retrieve, LV2_
                 }
             }
         }
-        // Restoring is not concurrent with run(): with the host's worker the render happens
-        // there; without one it happens here and takes its place at once.
-        if (schedule != nullptr && RequestLoad(*schedule, pad, path.data(), path.size())) {
-            continue;
-        }
         if (path.size() > MaxPathBytes) {
-            path.clear();
+            path.clear(); // cannot travel to the worker: the pad restores empty
         }
         {
             const std::lock_guard lock(pathsMutex_);
             requested_[static_cast<std::size_t>(pad)] = path;
         }
-        PadSound* fresh = nullptr;
-        try {
-            fresh = LoadPadSound(path, rate_).release();
-        } catch (const std::exception&) {
-            fresh = nullptr; // no memory: the pad is left empty
-        }
-        voices_.StopPad(pad);
-        delete pads_[static_cast<std::size_t>(pad)];
-        pads_[static_cast<std::size_t>(pad)] = fresh;
-        notifyPad_[static_cast<std::size_t>(pad)] = true;
+        // Restoring is never concurrent with run(), so run() may read these without a lock.
+        // The next block hands them to the worker: some hosts offer a worker to restore()
+        // that is not running yet when a session or preset is first loaded.
+        restored_[static_cast<std::size_t>(pad)] = std::move(path);
+        restorePending_[static_cast<std::size_t>(pad)] = true;
     }
     return LV2_STATE_SUCCESS;
 }

@@ -22,6 +22,8 @@ namespace kettrik::kit {
 
 // Longest path a pad accepts: it travels to the worker inside the host's message queue.
 inline constexpr std::size_t MaxPathBytes = 2048;
+// Largest patch message read: a path of that length and room for the rest.
+inline constexpr std::size_t MaxObjectBytes = MaxPathBytes + 256;
 
 class KitInstance {
 public:
@@ -46,7 +48,8 @@ public:
 private:
     KitInstance(std::int32_t rate, LV2_URID_Map* map, LV2_Worker_Schedule* schedule);
 
-    void HandleEvent(const LV2_Atom_Event& event, float velocitySensitivity, int baseNote);
+    void HandleEvent(const LV2_Atom& atom, const std::uint8_t* body, float velocitySensitivity,
+                     int baseNote);
     void HandleMidi(const std::uint8_t* data, std::uint32_t size, float velocitySensitivity,
                     int baseNote);
     void HandlePatchSet(const LV2_Atom_Object& object);
@@ -57,6 +60,7 @@ private:
     // Puts a finished render on its pad; the one it replaces goes to the worker to be freed.
     void Install(int pad, PadSound* sound);
     void ScheduleFrees();
+    void ScheduleRestoredPads();
     void SendNotifications();
 
     std::int32_t rate_;
@@ -76,7 +80,12 @@ private:
     std::array<PadSound*, PadCount> pads_{};
     std::array<PadSound*, 64> garbage_{}; // replaced renders waiting to go to the worker
     std::array<bool, PadCount> notifyPad_{};
+    // Written by Restore, which never runs beside Run; read by Run.
+    std::array<std::string, PadCount> restored_;
+    std::array<bool, PadCount> restorePending_{};
     VoicePool voices_;
+    alignas(8) std::array<std::uint8_t, sizeof(LV2_Atom) + MaxObjectBytes + 64> objectScratch_{};
+    alignas(8) std::array<std::uint8_t, 16384> notifyScratch_{};
 
     // Worker and Save side: the path each pad was last asked to play.
     std::mutex pathsMutex_;

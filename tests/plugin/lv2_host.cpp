@@ -283,7 +283,7 @@ bool Lv2Host::Restore(LilvState* state) {
     }
     lilv_state_restore(state, instance_, SetPortValue, this, 0, features_.data());
     lilv_state_free(state);
-    RunWorker();
+    RunBlock(); // the restored pads go to the worker in the next block
     return true;
 }
 
