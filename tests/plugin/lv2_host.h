@@ -54,6 +54,8 @@ public:
     bool RestoreStateFile(const std::string& file);
     bool RestorePreset(const std::string& uri);
     LilvWorld* World() const { return world_; }
+    // For timing run() alone: the ports stay connected to this host's buffers.
+    LilvInstance* Instance() const { return instance_; }
     const LilvPlugin* Plugin() const { return plugin_; }
 
 private:
