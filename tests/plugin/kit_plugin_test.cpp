@@ -177,6 +177,84 @@ TEST(KitPlugin, playsAsTheControlsAndMessagesSay) {
     }
 }
 
+// The body of a patch:Set object with one property and one value, laid out by hand so a
+// test can make any part of it wrong.
+std::vector<std::uint8_t> PatchSetBody(Lv2Host& host, const std::string& propertyUri,
+                                       LV2_URID valueType, const std::string& valueBytes,
+                                       std::uint32_t claimedSize) {
+    std::vector<std::uint8_t> body;
+    const auto put32 = [&](std::uint32_t v) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&v);
+        body.insert(body.end(), bytes, bytes + 4);
+    };
+    const auto pad8 = [&] { body.resize((body.size() + 7) & ~std::size_t{7}, 0); };
+    put32(0); // id
+    put32(host.Urid("http://lv2plug.in/ns/ext/patch#Set"));
+    put32(host.Urid("http://lv2plug.in/ns/ext/patch#property")); // key
+    put32(0);                                                    // context
+    put32(sizeof(LV2_URID));
+    put32(host.Urid("http://lv2plug.in/ns/ext/atom#URID"));
+    put32(host.Urid(propertyUri));
+    pad8();
+    put32(host.Urid("http://lv2plug.in/ns/ext/patch#value"));
+    put32(0);
+    put32(claimedSize);
+    put32(valueType);
+    body.insert(body.end(), valueBytes.begin(), valueBytes.end());
+    pad8();
+    return body;
+}
+
+TEST(KitPlugin, malformedMessagesLeaveThePadAsItWas) {
+    Lv2Host probe(48000);
+    const LV2_URID path = probe.Urid("http://lv2plug.in/ns/ext/atom#Path");
+    const LV2_URID integer = probe.Urid("http://lv2plug.in/ns/ext/atom#Int");
+    const std::string pad1 = "http://www.kettrik.example/plugins/kit#pad1";
+    const std::string snare = std::string(EXAMPLES_DIR) + "/snare.ktu";
+    const std::string snareText = snare + '\0';
+    const auto size = [](const std::string& s) { return static_cast<std::uint32_t>(s.size()); };
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> Body;
+    } cases[] = {
+        {"a value that is not a path", PatchSetBody(probe, pad1, integer, "\x07\0\0\0", 4)},
+        {"a path without its terminating zero",
+         PatchSetBody(probe, pad1, path, snare, size(snare))},
+        {"a property that is not a pad",
+         PatchSetBody(probe, "http://www.kettrik.example/plugins/kit#pad17", path, snareText,
+                      size(snareText))},
+        {"a value longer than the message", PatchSetBody(probe, pad1, path, snareText, 4000)},
+        {"a path longer than any file name",
+         PatchSetBody(probe, pad1, path, std::string(5000, 'x') + '\0', 5001)},
+    };
+    const std::vector<float> kick = CoreRender(Kick, 48000);
+    for (const auto& c : cases) {
+        Lv2Host host(48000);
+        ASSERT_TRUE(host.Ready());
+        LoadPads(host, {{0, Kick}});
+        host.AddEvent(0, host.Urid("http://lv2plug.in/ns/ext/atom#Object"), c.Body.data(),
+                      static_cast<std::uint32_t>(c.Body.size()));
+        const std::uint8_t shortNote[2] = {0x90, 36};
+        host.AddEvent(0, host.Urid("http://lv2plug.in/ns/ext/midi#MidiEvent"), shortNote, 2);
+        host.RunBlock();
+        EXPECT_EQ(host.Render(static_cast<std::uint32_t>(kick.size()), {{0, {0x90, 36, 127}}}),
+                  kick)
+            << c.Name;
+    }
+}
+
+TEST(KitPlugin, anEmptyPathEmptiesThePad) {
+    Lv2Host host(48000);
+    ASSERT_TRUE(host.Ready());
+    LoadPads(host, {{0, Kick}});
+    LoadPads(host, {{0, ""}});
+    const std::vector<float> out = host.Render(4096, {{0, {0x90, 36, 127}}});
+    EXPECT_EQ(out, std::vector<float>(4096, 0.0f));
+    host.GetPads();
+    host.RunBlock();
+    EXPECT_EQ(host.PadPaths().at(0), "");
+}
+
 TEST(KitPlugin, repliesWithEachPadsFileAndKeepsItThroughSaveAndRestore) {
     // The kit lives in a folder of its own: saving links to the files from the session, and
     // nothing of the source tree is handed to the host's state code.

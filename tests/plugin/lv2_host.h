@@ -37,6 +37,9 @@ public:
     void SetPad(int pad, const std::string& path, std::uint32_t frame = 0);
     void GetPads(std::uint32_t frame = 0);
     void Midi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // Any event, its body given byte by byte.
+    void AddEvent(std::uint32_t frame, LV2_URID type, const void* body, std::uint32_t size);
+    LV2_URID Urid(const std::string& uri);
 
     // One block with the pending events, then the worker's jobs and their responses.
     std::vector<float> RunBlock(std::uint32_t frames = BlockFrames);
@@ -69,8 +72,6 @@ private:
                                     std::uint32_t* type);
     static void SetPortValue(const char* symbol, void* user, const void* value, std::uint32_t size,
                              std::uint32_t type);
-    LV2_URID Urid(const std::string& uri);
-    void AddEvent(std::uint32_t frame, LV2_URID type, const void* body, std::uint32_t size);
     void RunWorker();
     void ReadNotify();
     bool Restore(LilvState* state);
