@@ -76,6 +76,7 @@ TEST(KitPlugin, playsTheCoresRenderToTheLastFloatFromTheNotesFrame) {
     for (const double rate : {44100.0, 48000.0}) {
         Lv2Host host(rate);
         ASSERT_TRUE(host.Ready()) << "the plug-in was not found through LV2_PATH";
+        host.EventBufferShift = rate == 44100.0 ? 4 : 0; // either alignment a host may give
         LoadPads(host, {{0, Kick}});
         const std::vector<float> ref = CoreRender(Kick, static_cast<std::int32_t>(rate));
         ASSERT_GT(ref.size(), 10000u);
@@ -279,6 +280,7 @@ TEST(KitPlugin, repliesWithEachPadsFileAndKeepsItThroughSaveAndRestore) {
 
     Lv2Host reopened(48000); // the session opened again
     ASSERT_TRUE(reopened.Ready());
+    reopened.EventBufferShift = 4;
     LoadPads(reopened, {{1, snare}}); // whatever it held is replaced by the saved kit
     ASSERT_TRUE(reopened.RestoreStateFile(sessionDir.File("state.ttl")));
     reopened.GetPads();

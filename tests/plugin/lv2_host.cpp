@@ -39,8 +39,6 @@ Lv2Host::Lv2Host(double rate)
     }
     worker_ = static_cast<const LV2_Worker_Interface*>(
         lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
-    lilv_instance_connect_port(instance_, 0, input_);
-    lilv_instance_connect_port(instance_, 1, notify_);
     lilv_instance_connect_port(instance_, 3, &Gain);
     lilv_instance_connect_port(instance_, 4, &VelocitySensitivity);
     lilv_instance_connect_port(instance_, 5, &BaseNote);
@@ -145,12 +143,20 @@ std::vector<float> Lv2Host::RunBlock(std::uint32_t frames) {
     lv2_atom_forge_pop(&forge, &sequence);
     pending_.clear();
 
-    auto* notify = reinterpret_cast<LV2_Atom_Sequence*>(notify_);
-    notify->atom.type = Urid(LV2_ATOM__Chunk);
-    notify->atom.size = sizeof notify_ - sizeof(LV2_Atom);
+    // The plug-in sees the event buffers where EventBufferShift puts them.
+    const std::size_t shift = EventBufferShift;
+    std::uint8_t* input = shiftedInput_ + shift;
+    std::uint8_t* notify = shiftedNotify_ + shift;
+    std::memcpy(input, input_, sizeof input_);
+    const LV2_Atom chunk{static_cast<std::uint32_t>(sizeof notify_ - sizeof(LV2_Atom)),
+                         Urid(LV2_ATOM__Chunk)};
+    std::memcpy(notify, &chunk, sizeof chunk);
+    lilv_instance_connect_port(instance_, 0, input);
+    lilv_instance_connect_port(instance_, 1, notify);
     audio_.assign(frames, 12345.0f); // the plug-in must write every frame
     lilv_instance_connect_port(instance_, 2, audio_.data());
     lilv_instance_run(instance_, frames);
+    std::memcpy(notify_, notify, sizeof notify_);
     ReadNotify();
     RunWorker();
     return audio_;

@@ -32,6 +32,9 @@ public:
     float Gain = 0.0f;
     float VelocitySensitivity = 1.0f;
     float BaseNote = 36.0f;
+    // Bytes by which the event buffers the plug-in sees miss 8-byte alignment, as some hosts
+    // (jalv 1.6) hand them over.
+    std::size_t EventBufferShift = 0;
 
     // Events for the next block, at a frame within it.
     void SetPad(int pad, const std::string& path, std::uint32_t frame = 0);
@@ -101,6 +104,8 @@ private:
     std::vector<std::vector<std::uint8_t>> responses_;
     alignas(8) std::uint8_t input_[16384];
     alignas(8) std::uint8_t notify_[16384];
+    alignas(8) std::uint8_t shiftedInput_[16384 + 8];
+    alignas(8) std::uint8_t shiftedNotify_[16384 + 8];
     std::vector<float> audio_;
     std::unordered_map<int, std::string> padPaths_;
 };
