@@ -75,8 +75,16 @@ const char* Lv2Host::Unmap(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
 
 LV2_Worker_Status Lv2Host::Schedule(LV2_Worker_Schedule_Handle handle, std::uint32_t size,
                                     const void* data) {
+    auto* self = static_cast<Lv2Host*>(handle);
+    const bool inRun = self->running_ && self->InRun != nullptr;
+    if (inRun) {
+        self->InRun(false); // the host's own queue, not the plug-in
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    static_cast<Lv2Host*>(handle)->jobs_.emplace_back(bytes, bytes + size);
+    self->jobs_.emplace_back(bytes, bytes + size);
+    if (inRun) {
+        self->InRun(true);
+    }
     return LV2_WORKER_SUCCESS;
 }
 
@@ -155,7 +163,15 @@ std::vector<float> Lv2Host::RunBlock(std::uint32_t frames) {
     lilv_instance_connect_port(instance_, 1, notify);
     audio_.assign(frames, 12345.0f); // the plug-in must write every frame
     lilv_instance_connect_port(instance_, 2, audio_.data());
+    running_ = true;
+    if (InRun != nullptr) {
+        InRun(true);
+    }
     lilv_instance_run(instance_, frames);
+    if (InRun != nullptr) {
+        InRun(false);
+    }
+    running_ = false;
     std::memcpy(notify_, notify, sizeof notify_);
     ReadNotify();
     RunWorker();

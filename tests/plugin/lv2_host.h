@@ -35,6 +35,9 @@ public:
     // Bytes by which the event buffers the plug-in sees miss 8-byte alignment, as some hosts
     // (jalv 1.6) hand them over.
     std::size_t EventBufferShift = 0;
+    // Called with true as the plug-in's run() starts and false as it returns; a call back into
+    // this host from run() (the worker queue) is bracketed by false and true.
+    void (*InRun)(bool) = nullptr;
 
     // Events for the next block, at a frame within it.
     void SetPad(int pad, const std::string& path, std::uint32_t frame = 0);
@@ -100,6 +103,7 @@ private:
         std::vector<std::uint8_t> Body;
     };
     std::vector<PendingEvent> pending_;
+    bool running_ = false;
     std::vector<std::vector<std::uint8_t>> jobs_;
     std::vector<std::vector<std::uint8_t>> responses_;
     alignas(8) std::uint8_t input_[16384];
