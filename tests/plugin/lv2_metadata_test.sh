@@ -1,20 +1,25 @@
-#!/ usr / bin / env bash
-#The instrument's bundle as the LV2 tools see it: its data valid against the LV2 schemas,
-#the plug - in, its ports and its preset listed by lv2ls and lv2info.
-#Needs BUNDLE(the build tree's kettrik-orvalene.lv2) from the environment.
-set - u bundle =
-${BUNDLE : ? } uri = http : // www.kettrik.example/plugins/kit
-#The LV2 specifications' own bundles give the plug-in classes their names.
-                 LV2_PATH = "$(dirname " $bundle "):/usr/lib/lv2" export LV2_PATH work =
-                     $(mktemp - d) trap 'rm -rf "$work"' EXIT failed = 0
+#!/usr/bin/env bash
+# The instrument's bundle as the LV2 tools see it: its data valid against the LV2 schemas,
+# the plug-in, its ports and its preset listed by lv2ls and lv2info.
+# Needs BUNDLE (the build tree's kettrik-orvalene.lv2) from the environment.
+set -u
+bundle=${BUNDLE:?}
+uri=http://www.kettrik.example/plugins/kit
+# The LV2 specifications' own bundles give the plug-in classes their names.
+LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
+export LV2_PATH
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
 
-  fail() {
-    failed = $((failed + 1)) echo "FAIL: $1" > &2 [-f "$work/out"] && cat "$work/out" > &2
+fail() {
+    failed=$((failed + 1))
+    echo "FAIL: $1" >&2
+    [ -f "$work/out" ] && cat "$work/out" >&2
 }
 
-#lv2_validate reports problems in its output; its exit status does not count them.
-if
-!lv2_validate "$bundle"/*.ttl >"$work/out" 2>&1 || ! grep -q '^Found 0 errors' "$work/out" ||
+# lv2_validate reports problems in its output; its exit status does not count them.
+if ! lv2_validate "$bundle"/*.ttl >"$work/out" 2>&1 || ! grep -q '^Found 0 errors' "$work/out" ||
     grep -q '^error:' "$work/out"; then
     fail "lv2_validate finds errors in the bundle's data"
 fi
