@@ -82,6 +82,14 @@ double Bounded(double x) {
     return x > 1.0 ? 1.0 : (x < -1.0 ? -1.0 : x);
 }
 
+// Either the caller's generator or, without one, the process-wide one.
+double DrawNoise(NoiseGenerator* own) {
+    return own != nullptr ? NoiseRandom(*own) : NoiseRandom();
+}
+
+SampleResult RenderSampleWith(OscillatorTable& table, int count, std::int32_t n,
+                              NoiseGenerator* own);
+
 } // namespace
 
 std::int32_t NoiseRandomInt() {
@@ -95,6 +103,11 @@ std::int32_t NoiseRandomInt() {
 
 double NoiseRandom() {
     return NoiseRandomInt() / 32767.0;
+}
+
+double NoiseRandom(NoiseGenerator& noise) {
+    noise.State = noise.State * 214013u + 2531011u;
+    return static_cast<std::int32_t>((noise.State >> 16) & 0x7FFFu) / 32767.0;
 }
 
 void SetNoiseRandomState(std::uint32_t state) {
@@ -184,6 +197,18 @@ double OscillatorValue(const Oscillator& oscillator) {
 }
 
 SampleResult RenderSample(OscillatorTable& table, int count, std::int32_t n) {
+    return RenderSampleWith(table, count, n, nullptr);
+}
+
+SampleResult RenderSample(OscillatorTable& table, int count, std::int32_t n,
+                          NoiseGenerator& noise) {
+    return RenderSampleWith(table, count, n, &noise);
+}
+
+namespace {
+
+SampleResult RenderSampleWith(OscillatorTable& table, int count, std::int32_t n,
+                              NoiseGenerator* own) {
     const int oscillators = ClampCount(count);
     double mix = 0.0;
     bool anyActive = false;
@@ -239,14 +264,14 @@ SampleResult RenderSample(OscillatorTable& table, int count, std::int32_t n) {
         if (o.NoiseBW > 0) {
             if (o.NoiseChangeRate == 0) {
                 if (value * rs.LastOut < 0) {
-                    rs.NoiseOffset = (2.0 * NoiseRandom() - 1.0) * o.NoiseBW * f;
+                    rs.NoiseOffset = (2.0 * DrawNoise(own) - 1.0) * o.NoiseBW * f;
                 }
             } else {
                 if (rs.NoiseCounter < INT32_MAX) {
                     ++rs.NoiseCounter;
                 }
                 if (rs.NoiseCounter > o.NoiseChangeRate) {
-                    rs.NoiseOffset = (2.0 * NoiseRandom() - 1.0) * o.NoiseBW * f;
+                    rs.NoiseOffset = (2.0 * DrawNoise(own) - 1.0) * o.NoiseBW * f;
                     rs.NoiseCounter = 0;
                 }
             }
@@ -255,6 +280,8 @@ SampleResult RenderSample(OscillatorTable& table, int count, std::int32_t n) {
     }
     return {mix, anyActive};
 }
+
+} // namespace
 
 void FinishRender(OscillatorTable& table, int count) {
     const int n = ClampCount(count);

@@ -11,6 +11,10 @@ packages=(
     clang libclang-rt-14-dev   # libFuzzer targets
     libsndfile1-dev            # export in 24-bit, float and FLAC
     sox sndfile-programs       # check rendered WAV and FLAC files in tests
+    lv2-dev                    # the LV2 instrument's C headers, and lv2_validate
+    sordi                      # sord_validate, which lv2_validate runs
+    liblilv-dev lilv-utils     # hosts the instrument in tests; lv2ls, lv2info
+    jalv jackd2 libjack-jackd2-dev   # the instrument in a standalone host on a JACK server
     locales                    # a German locale, to prove numbers ignore the user's locale
     xvfb xdotool x11-utils qt6-qpa-plugins   # the whole program driven on a real X server
     iproute2                   # brings up loopback in the tests' network namespace

@@ -55,6 +55,23 @@ check "update-mime-database accepts the package" update-mime-database "$work/mim
 check "*.ktu is a sound file" grep -q '^application/x-kettrikfile:\*\.ktu$' "$work/mime/globs"
 check "*.ktp is a sound file" grep -q '^application/x-kettrikfile:\*\.ktp$' "$work/mime/globs"
 
+# The LV2 instrument where hosts look for it, and the example sounds its preset names.
+if [ -d "$build/lib/lv2" ]; then # built with the instrument
+    bundle="$root/lib/lv2/kettrik-orvalene.lv2"
+    for file in manifest.ttl kit.ttl example-kit.ttl kettrik-orvalene.so; do
+        check "the LV2 bundle holds $file" test -f "$bundle/$file"
+    done
+    check "lv2ls finds the installed instrument" \
+        bash -c "LV2_PATH='$root/lib/lv2' lv2ls | grep -qx http://www.kettrik.example/plugins/kit"
+    sounds=$(grep -o '<\.\./[^>]*>' "$bundle/example-kit.ttl" | tr -d '<>')
+    check "the preset names example sounds" test -n "$sounds"
+    for sound in $sounds; do
+        check "the preset's $(basename "$sound") is installed" test -f "$bundle/$sound"
+    done
+    check "the sampled example's WAV file is installed" \
+        test -f "$share/kettrik-orvalene/examples/samples/knock.wav"
+fi
+
 if [ "$failed" -ne 0 ]; then
     echo "$failed check(s) failed" >&2
     exit 1

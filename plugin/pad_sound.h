@@ -1,0 +1,27 @@
+// A pad's sound as the instrument plays it: the file it came from and its render at the
+// host's sample rate. Made and freed on the worker thread, played by the audio thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kettrik::kit {
+
+// Longest render a pad holds; a longer sound is cut there, so a sound file that claims hours
+// cannot take the host's memory.
+inline constexpr double MaxPadSeconds = 30.0;
+
+struct PadSound {
+    std::string Path;           // as the user chose it; empty for an empty pad
+    std::vector<float> Samples; // empty when the file is missing or not a sound
+};
+
+// Loads the sound file at path and renders it at rate, as the command-line renderer does at
+// that rate, with a noise generator of its own started afresh. A WAV file named by a relative
+// path is looked up beside the sound file. A file that is missing, not a sound, or too big to
+// render gives a silent pad that still remembers the path.
+std::unique_ptr<PadSound> LoadPadSound(const std::string& path, std::int32_t rate);
+
+} // namespace kettrik::kit

@@ -1,0 +1,44 @@
+// The voices of the instrument: one-shot playbacks of pad renders, mixed into the output.
+// Nothing here allocates; it runs on the audio thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kettrik::kit {
+
+inline constexpr int MaxVoices = 32;
+// A stolen voice fades out over this many samples instead of stopping with a click.
+inline constexpr std::uint32_t StealFadeSamples = 64;
+
+class VoicePool {
+public:
+    // Starts samples (length frames, owned by the caller and kept alive while the voice plays)
+    // with a fixed gain. When every voice is busy the oldest one fades out and gives way.
+    void Start(int pad, const float* samples, std::uint32_t length, float gain);
+    // Silences every voice at once.
+    void StopAll();
+    // Silences the voices that play pad, whose samples are about to go away.
+    void StopPad(int pad);
+    // Adds frames of every voice, times gain, to out.
+    void Mix(float* out, std::uint32_t frames, float gain);
+    int Sounding() const;
+
+private:
+    struct Voice {
+        const float* Samples = nullptr; // nullptr: free
+        std::uint32_t Length = 0;
+        std::uint32_t Position = 0;
+        float Gain = 0.0f;
+        int Pad = -1;
+        std::uint64_t Order = 0;    // start order, to find the oldest
+        std::uint32_t FadeLeft = 0; // a fading voice: samples of fade still to play
+    };
+    static void MixVoice(Voice& voice, float* out, std::uint32_t frames, float gain);
+
+    std::array<Voice, MaxVoices> voices_{};
+    std::array<Voice, MaxVoices> fading_{}; // the stolen voices, one per slot
+    std::uint64_t started_ = 0;
+};
+
+} // namespace kettrik::kit

@@ -1,0 +1,369 @@
+// The drum instrument hosted in-process through lilv, as a DAW hosts it.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/test_support.h"
+#include "engine/render_buffer.h"
+#include "lv2_host.h"
+#include "model/sound_file.h"
+#include "plugin/pad_sound.h"
+
+namespace kettrik {
+namespace {
+
+using test::Lv2Host;
+using Midi = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+
+const std::string Kick = std::string(EXAMPLES_DIR) + "/kick.ktu";
+
+// The core's own render of a sound file at a rate, with a fresh noise generator.
+std::vector<float> CoreRender(const std::string& path, std::int32_t rate) {
+    auto sound = std::make_unique<Sound>();
+    LoadSound(path, *sound);
+    sound->SampleFrequency = rate;
+    NoiseGenerator noise;
+    return RenderToBuffer(sound->Oscillators, sound->Count, rate, noise,
+                          static_cast<std::int32_t>(kit::MaxPadSeconds * rate));
+}
+
+// ref placed at frame `at` of a buffer of n frames, times gain.
+std::vector<float> Placed(const std::vector<float>& ref, std::size_t at, std::size_t n,
+                          float gain = 1.0f) {
+    std::vector<float> out(n, 0.0f);
+    for (std::size_t i = 0; i < ref.size() && at + i < n; ++i) {
+        out[at + i] = ref[i] * gain;
+    }
+    return out;
+}
+
+std::vector<float> Sum(std::vector<float> a, const std::vector<float>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] += b[i];
+    }
+    return a;
+}
+
+// Frames where expected holds NaN are not compared.
+void ExpectSamples(const std::vector<float>& actual, const std::vector<float>& expected,
+                   const std::string& what, float tolerance = 1e-6f) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    int reported = 0;
+    for (std::size_t i = 0; i < actual.size() && reported < 5; ++i) {
+        if (!std::isnan(expected[i]) && !(std::fabs(actual[i] - expected[i]) <= tolerance)) {
+            ADD_FAILURE() << what << ": frame " << i << " is " << actual[i] << ", expected "
+                          << expected[i];
+            ++reported;
+        }
+    }
+}
+
+// Sets pads and lets the worker render them, as the host does between blocks.
+void LoadPads(Lv2Host& host, const std::vector<std::pair<int, std::string>>& pads) {
+    for (const auto& [pad, path] : pads) {
+        host.SetPad(pad, path);
+    }
+    host.RunBlock(); // the worker runs after the block, its responses land before the next
+}
+
+TEST(KitPlugin, playsTheCoresRenderToTheLastFloatFromTheNotesFrame) {
+    for (const double rate : {44100.0, 48000.0}) {
+        Lv2Host host(rate);
+        ASSERT_TRUE(host.Ready()) << "the plug-in was not found through LV2_PATH";
+        host.EventBufferShift = rate == 44100.0 ? 4 : 0; // either alignment a host may give
+        LoadPads(host, {{0, Kick}});
+        const std::vector<float> ref = CoreRender(Kick, static_cast<std::int32_t>(rate));
+        ASSERT_GT(ref.size(), 10000u);
+        const auto total = static_cast<std::uint32_t>(ref.size() + 1000);
+        const std::vector<float> out = host.Render(total, {{100, {0x90, 36, 127}}});
+        for (std::size_t i = 0; i < 100; ++i) {
+            ASSERT_EQ(out[i], 0.0f) << "frame " << i << " at " << rate;
+        }
+        for (std::size_t i = 0; i < ref.size(); ++i) {
+            ASSERT_EQ(out[100 + i], ref[i]) << "frame " << 100 + i << " at " << rate;
+        }
+        for (std::size_t i = 100 + ref.size(); i < total; ++i) {
+            ASSERT_EQ(out[i], 0.0f) << "frame " << i << " after the sound, at " << rate;
+        }
+    }
+}
+
+TEST(KitPlugin, playsAsTheControlsAndMessagesSay) {
+    constexpr std::int32_t rate = 48000;
+    const std::vector<float> ref = CoreRender(Kick, rate);
+    const std::size_t n = ref.size() + 2000;
+    struct Case {
+        const char* Name;
+        std::string PadFile;
+        float BaseNote;
+        Midi Events;
+        std::vector<float> Expected;
+    };
+    const std::vector<float> silence(n, 0.0f);
+    // 32 voices started on frames 0..31, then a 33rd at 200: the oldest fades out over the
+    // next 64 frames (not compared) and is gone after them.
+    Midi stealing;
+    std::vector<float> all32(n, 0.0f);
+    std::vector<float> after(n, 0.0f);
+    for (std::uint32_t k = 0; k < 32; ++k) {
+        stealing.push_back({k, {0x99, 36, 127}});
+        all32 = Sum(all32, Placed(ref, k, n));
+        if (k > 0) {
+            after = Sum(after, Placed(ref, k, n));
+        }
+    }
+    stealing.push_back({200, {0x99, 36, 127}});
+    after = Sum(after, Placed(ref, 200, n));
+    std::vector<float> stolen(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        stolen[i] = i < 200 ? all32[i] : (i < 200 + 64 ? NAN : after[i]);
+    }
+    const std::vector<Case> cases = {
+        {"two overlapping notes sum",
+         Kick,
+         36,
+         {{10, {0x90, 36, 127}}, {300, {0x90, 36, 127}}},
+         Sum(Placed(ref, 10, n), Placed(ref, 300, n))},
+        {"velocity 64 scales by 64/127",
+         Kick,
+         36,
+         {{0, {0x90, 36, 64}}},
+         Placed(ref, 0, n, static_cast<float>(64.0 / 127.0))},
+        {"note-off is ignored",
+         Kick,
+         36,
+         {{0, {0x90, 36, 127}}, {500, {0x80, 36, 0}}},
+         Placed(ref, 0, n)},
+        {"note-on with velocity 0 starts nothing", Kick, 36, {{0, {0x90, 36, 0}}}, silence},
+        {"CC 123 silences",
+         Kick,
+         36,
+         {{0, {0x90, 36, 127}}, {1000, {0xB3, 123, 0}}},
+         Placed(std::vector<float>(ref.begin(), ref.begin() + 1000), 0, n)},
+        {"CC 120 silences",
+         Kick,
+         36,
+         {{0, {0x90, 36, 127}}, {700, {0xB0, 120, 0}}},
+         Placed(std::vector<float>(ref.begin(), ref.begin() + 700), 0, n)},
+        {"a missing file gives silence",
+         std::string(EXAMPLES_DIR) + "/no-such.ktu",
+         36,
+         {{0, {0x90, 36, 127}}},
+         silence},
+        {"a WAV file is not a sound",
+         std::string(EXAMPLES_DIR) + "/samples/knock.wav",
+         36,
+         {{0, {0x90, 36, 127}}},
+         silence},
+        {"the base note moves the map",
+         Kick,
+         40,
+         {{0, {0x90, 36, 127}}, {50, {0x90, 40, 127}}, {60, {0x90, 56, 127}}},
+         Placed(ref, 50, n)},
+        {"the oldest of 32 voices gives way", Kick, 36, stealing, stolen},
+    };
+    for (const Case& c : cases) {
+        Lv2Host host(rate);
+        ASSERT_TRUE(host.Ready());
+        host.BaseNote = c.BaseNote;
+        LoadPads(host, {{0, c.PadFile}});
+        ExpectSamples(host.Render(static_cast<std::uint32_t>(n), c.Events), c.Expected, c.Name,
+                      c.Events.size() > 10 ? 1e-5f : 1e-6f);
+    }
+}
+
+// The body of a patch:Set object with one property and one value, laid out by hand so a
+// test can make any part of it wrong.
+std::vector<std::uint8_t> PatchSetBody(Lv2Host& host, const std::string& propertyUri,
+                                       LV2_URID valueType, const std::string& valueBytes,
+                                       std::uint32_t claimedSize) {
+    std::vector<std::uint8_t> body;
+    const auto put32 = [&](std::uint32_t v) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&v);
+        body.insert(body.end(), bytes, bytes + 4);
+    };
+    const auto pad8 = [&] { body.resize((body.size() + 7) & ~std::size_t{7}, 0); };
+    put32(0); // id
+    put32(host.Urid("http://lv2plug.in/ns/ext/patch#Set"));
+    put32(host.Urid("http://lv2plug.in/ns/ext/patch#property")); // key
+    put32(0);                                                    // context
+    put32(sizeof(LV2_URID));
+    put32(host.Urid("http://lv2plug.in/ns/ext/atom#URID"));
+    put32(host.Urid(propertyUri));
+    pad8();
+    put32(host.Urid("http://lv2plug.in/ns/ext/patch#value"));
+    put32(0);
+    put32(claimedSize);
+    put32(valueType);
+    body.insert(body.end(), valueBytes.begin(), valueBytes.end());
+    pad8();
+    return body;
+}
+
+TEST(KitPlugin, malformedMessagesLeaveThePadAsItWas) {
+    Lv2Host probe(48000);
+    const LV2_URID path = probe.Urid("http://lv2plug.in/ns/ext/atom#Path");
+    const LV2_URID integer = probe.Urid("http://lv2plug.in/ns/ext/atom#Int");
+    const std::string pad1 = "http://www.kettrik.example/plugins/kit#pad1";
+    const std::string snare = std::string(EXAMPLES_DIR) + "/snare.ktu";
+    const std::string snareText = snare + '\0';
+    const auto size = [](const std::string& s) { return static_cast<std::uint32_t>(s.size()); };
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> Body;
+    } cases[] = {
+        {"a value that is not a path", PatchSetBody(probe, pad1, integer, "\x07\0\0\0", 4)},
+        {"a path without its terminating zero",
+         PatchSetBody(probe, pad1, path, snare, size(snare))},
+        {"a property that is not a pad",
+         PatchSetBody(probe, "http://www.kettrik.example/plugins/kit#pad17", path, snareText,
+                      size(snareText))},
+        {"a value longer than the message", PatchSetBody(probe, pad1, path, snareText, 4000)},
+        {"a path longer than any file name",
+         PatchSetBody(probe, pad1, path, std::string(5000, 'x') + '\0', 5001)},
+    };
+    const std::vector<float> kick = CoreRender(Kick, 48000);
+    for (const auto& c : cases) {
+        Lv2Host host(48000);
+        ASSERT_TRUE(host.Ready());
+        LoadPads(host, {{0, Kick}});
+        host.AddEvent(0, host.Urid("http://lv2plug.in/ns/ext/atom#Object"), c.Body.data(),
+                      static_cast<std::uint32_t>(c.Body.size()));
+        const std::uint8_t shortNote[2] = {0x90, 36};
+        host.AddEvent(0, host.Urid("http://lv2plug.in/ns/ext/midi#MidiEvent"), shortNote, 2);
+        host.RunBlock();
+        EXPECT_EQ(host.Render(static_cast<std::uint32_t>(kick.size()), {{0, {0x90, 36, 127}}}),
+                  kick)
+            << c.Name;
+    }
+}
+
+TEST(KitPlugin, anEmptyPathEmptiesThePad) {
+    Lv2Host host(48000);
+    ASSERT_TRUE(host.Ready());
+    LoadPads(host, {{0, Kick}});
+    LoadPads(host, {{0, ""}});
+    const std::vector<float> out = host.Render(4096, {{0, {0x90, 36, 127}}});
+    EXPECT_EQ(out, std::vector<float>(4096, 0.0f));
+    host.GetPads();
+    host.RunBlock();
+    EXPECT_EQ(host.PadPaths().at(0), "");
+}
+
+TEST(KitPlugin, repliesWithEachPadsFileAndKeepsItThroughSaveAndRestore) {
+    // The kit lives in a folder of its own: saving links to the files from the session, and
+    // nothing of the source tree is handed to the host's state code.
+    test::TempDir kitDir;
+    test::TempDir sessionDir;
+    const std::string kick = kitDir.File("kick.ktu");
+    const std::string snare = kitDir.File("snare.ktu");
+    std::filesystem::copy_file(Kick, kick);
+    std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/snare.ktu", snare);
+    const std::string missing = kitDir.File("gone.ktu");
+    Lv2Host host(48000);
+    ASSERT_TRUE(host.Ready());
+    LoadPads(host, {{0, kick}, {2, snare}, {5, missing}});
+    host.GetPads();
+    host.RunBlock();
+    EXPECT_EQ(host.PadPaths().at(0), kick);
+    EXPECT_EQ(host.PadPaths().at(2), snare);
+    EXPECT_EQ(host.PadPaths().at(5), missing); // remembered, so the kit survives a moved file
+    EXPECT_EQ(host.PadPaths().at(1), "");
+    host.Gain = -6.0f;
+    ASSERT_TRUE(host.SaveState(sessionDir.Path()));
+
+    Lv2Host reopened(48000); // the session opened again
+    ASSERT_TRUE(reopened.Ready());
+    reopened.EventBufferShift = 4;
+    LoadPads(reopened, {{1, snare}}); // whatever it held is replaced by the saved kit
+    ASSERT_TRUE(reopened.RestoreStateFile(sessionDir.File("state.ttl")));
+    reopened.GetPads();
+    reopened.RunBlock();
+    EXPECT_EQ(reopened.Gain, -6.0f);
+    for (int pad = 0; pad < 16; ++pad) {
+        const std::string& before = host.PadPaths().at(pad);
+        const std::string& after = reopened.PadPaths().at(pad);
+        // The host may hand back its link to the file in the session instead of the file,
+        // also for a file that is gone (a dangling link that works when the file is back).
+        const auto target = [](const std::string& p) {
+            namespace fs = std::filesystem;
+            std::error_code error;
+            if (!fs::is_symlink(p, error)) {
+                return p;
+            }
+            return (fs::path(p).parent_path() / fs::read_symlink(p, error))
+                .lexically_normal()
+                .string();
+        };
+        EXPECT_EQ(target(after), before) << "pad " << pad + 1;
+    }
+    const Midi kit = {
+        {0, {0x90, 36, 127}}, {10, {0x90, 37, 127}}, {20, {0x90, 38, 127}}, {30, {0x90, 41, 127}}};
+    const std::vector<float> played = host.Render(30000, kit);
+    EXPECT_EQ(reopened.Render(30000, kit), played);
+    EXPECT_GT(*std::max_element(played.begin(), played.end()), 0.5f);
+}
+
+TEST(KitPlugin, exampleKitPresetPutsTheExampleSoundsOnTheirNotes) {
+    Lv2Host host(48000);
+    ASSERT_TRUE(host.Ready());
+    LilvNode* presetClass = lilv_new_uri(host.World(), "http://lv2plug.in/ns/ext/presets#Preset");
+    LilvNodes* presets = lilv_plugin_get_related(host.Plugin(), presetClass);
+    lilv_node_free(presetClass);
+    ASSERT_EQ(lilv_nodes_size(presets), 1u);
+    const std::string uri = lilv_node_as_uri(lilv_nodes_get(presets, lilv_nodes_begin(presets)));
+    lilv_nodes_free(presets);
+    host.BaseNote = 60.0f;
+    ASSERT_TRUE(host.RestorePreset(uri));
+    EXPECT_EQ(host.BaseNote, 36.0f);
+    host.GetPads();
+    host.RunBlock();
+    const struct {
+        int Note;
+        const char* File;
+    } expected[] = {{36, "kick.ktu"},     {37, "rimshot.ktu"},    {38, "snare.ktu"},
+                    {39, "clap.ktu"},     {42, "hat_closed.ktu"}, {45, "tom_low.ktu"},
+                    {46, "hat_open.ktu"}, {48, "tom_high.ktu"},   {51, "cowbell.ktu"}};
+    for (const auto& e : expected) {
+        const std::string& path = host.PadPaths().at(e.Note - 36);
+        EXPECT_EQ(std::filesystem::path(path).filename(), e.File) << e.Note;
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        const std::vector<float> ref = CoreRender(path, 48000);
+        const std::vector<float> out =
+            host.Render(static_cast<std::uint32_t>(ref.size()),
+                        {{0, {0x90, static_cast<std::uint8_t>(e.Note), 127}}});
+        EXPECT_EQ(out, ref) << e.File;
+    }
+    int filled = 0;
+    for (const auto& [pad, path] : host.PadPaths()) {
+        filled += path.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(filled, 13); // every example sound has a pad
+}
+
+TEST(KitPlugin, aRelativeSampleIsFoundBesideTheSoundFile) {
+    // A host's working folder has nothing to do with the kit.
+    const auto folder = std::filesystem::current_path();
+    std::filesystem::current_path("/");
+    Lv2Host host(44100);
+    ASSERT_TRUE(host.Ready());
+    const std::string knock = std::string(EXAMPLES_DIR) + "/sample_knock.ktu";
+    LoadPads(host, {{0, knock}});
+    std::filesystem::current_path(folder);
+    auto sound = std::make_unique<Sound>();
+    LoadSound(knock, *sound);
+    SetText(sound->Oscillators[0].WavFile, std::string(EXAMPLES_DIR) + "/samples/knock.wav");
+    NoiseGenerator noise;
+    const std::vector<float> ref =
+        RenderToBuffer(sound->Oscillators, sound->Count, 44100, noise, 1 << 30);
+    EXPECT_EQ(host.Render(static_cast<std::uint32_t>(ref.size()), {{0, {0x90, 36, 127}}}), ref);
+}
+
+} // namespace
+} // namespace kettrik
