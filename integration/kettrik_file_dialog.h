@@ -2,6 +2,8 @@
 // controls (the comment of the selected sound, "Play", "Auto Play"). Selecting a sound file
 // renders it into a temporary WAV of the dialog's own and plays it; a WAV file plays as it is.
 // The sound being edited in the main window is never touched: the preview loads its own copy.
+// It opens where the last chosen file was, or in the example library until the user has
+// chosen one, at the size and column widths it had when it was last closed.
 #pragma once
 
 #include <QFileDialog>
@@ -35,9 +37,13 @@ public:
     // The chosen file's full path, after the dialog ended with OK.
     QString PathName() const;
 
+    void done(int result) override; // remembers the folder, the size and the columns
+
 private:
     void BuildPreviewPanel();
     void ConnectSignals();
+    void RestoreLayout();
+    void RememberLayout(bool accepted);
 
     void OnAutoPlayClicked(bool checked);
     void OnSelectionChanged(const QString& path);

@@ -45,6 +45,12 @@ inline constexpr std::string_view NewsConnection = "NewsConnection";
 inline constexpr std::string_view LastNewsDate = "LastNewsDate";
 inline constexpr std::string_view NewsUrl = "NewsUrl";
 inline constexpr std::string_view AutoPlay = "AutoPlay";
+// Where the file dialog opens next time: the folder of the last file chosen, the dialog's
+// size in pixels and the widths of its detail columns ("name,size,type,date").
+inline constexpr std::string_view LastFolder = "LastFolder";
+inline constexpr std::string_view DialogWidth = "Width";
+inline constexpr std::string_view DialogHeight = "Height";
+inline constexpr std::string_view ColumnWidths = "ColumnWidths";
 } // namespace settings
 
 // $XDG_CONFIG_HOME, or ~/.config; empty when there is no home folder to put it in.
