@@ -21,6 +21,10 @@ public:
 
     const QImage& Picture() const { return image_; }
 
+    // A line of text over the picture (also its tooltip), until the next render begins.
+    void ShowNotice(const QString& text);
+    const QString& Notice() const { return notice_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -29,6 +33,7 @@ private:
     void DrawSample(double clippedSample);
 
     QImage image_;
+    QString notice_;
     RenderProgress progress_{};
     int columnsSincePaint_ = 0;
 };
