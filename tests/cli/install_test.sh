@@ -159,6 +159,8 @@ SCRIPT
             "$work/no_knock.wav" "$work/capture.raw"; then
         echo "note: the program played the example without its knock: the sample beside the sound was not found" >&2
     fi
+else
+    echo "note: Xvfb, xdotool or a private mount namespace is missing; the installed program was not started" >&2
 fi
 
 if [ "$failed" -ne 0 ]; then
