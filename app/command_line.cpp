@@ -1,5 +1,10 @@
 #include "app/command_line.h"
 
+#include <QFileInfo>
+
+#include "app/window_texts.h"
+#include "platform/executable_path.h"
+
 namespace kettrik {
 
 namespace {
@@ -15,6 +20,47 @@ bool StartsWithInteger(const QString& text) {
 }
 
 } // namespace
+
+InfoRequest InfoRequestFor(const QStringList& arguments) {
+    if (arguments.size() != 1 || QFileInfo::exists(arguments[0])) {
+        return InfoRequest::None;
+    }
+    if (arguments[0] == QLatin1String("--help")) {
+        return InfoRequest::Help;
+    }
+    if (arguments[0] == QLatin1String("--version")) {
+        return InfoRequest::Version;
+    }
+    return InfoRequest::None;
+}
+
+QString UsageText() {
+    QString text = QStringLiteral(
+        "usage: kettrik-orvalene [SOUND]\n"
+        "       kettrik-orvalene -tu N N WAV SOUND\n"
+        "       kettrik-orvalene --help | --version\n"
+        "\n"
+        "Edits a drum or percussion sound (.ktu, .ktp) in a window; without SOUND it starts\n"
+        "with a new one. The whole argument text is the path: blanks need no quotes.\n"
+        "\n"
+        "  -tu N N WAV SOUND  plug-in mode for the Tuareg wave editor: edit SOUND, and\n"
+        "                     \"Save WAV and Return\" saves it, writes WAV and ends\n"
+        "  --help             print this text and exit\n"
+        "  --version          print the version and exit\n"
+        "\n"
+        "Playback uses the ALSA device \"default\", or the one named by KETTRIK_AUDIO_DEVICE.\n");
+    const std::string examples = InstalledExamplesFolder();
+    if (!examples.empty()) {
+        text += QStringLiteral("Example sounds: ") + QString::fromLocal8Bit(examples.c_str()) +
+                QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString VersionLine() {
+    return QStringLiteral("kettrik-orvalene ") + QString::fromLatin1(VersionTextValue) +
+           QStringLiteral(" (build ") + QString::fromLatin1(BuildTextValue) + QStringLiteral(")\n");
+}
 
 QString StripQuotes(const QString& path) {
     if (!path.startsWith(QLatin1Char('"'))) {

@@ -19,6 +19,14 @@ struct StartupCommand {
 // The arguments after the program's name.
 StartupCommand ParseCommandLine(const QStringList& arguments);
 
+// "--help" and "--version" as the only argument ask for text on standard output instead of a
+// window, unless a file of that name exists: then it is a sound to open like any other.
+enum class InfoRequest { None, Help, Version };
+InfoRequest InfoRequestFor(const QStringList& arguments);
+// What --help and --version print.
+QString UsageText();
+QString VersionLine();
+
 // A path that begins with a double quote loses its first and last characters (shells pass
 // quoted paths on). A lone quote leaves an empty path.
 QString StripQuotes(const QString& path);

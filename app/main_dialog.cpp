@@ -121,6 +121,7 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
 }
 
 CMainDialog::~CMainDialog() {
+    player_.SetDeviceFailureHandler({}); // waits for a report in progress
     // The pages are deleted after this window's own parts; a box losing the focus then must
     // not commit into a sound that is gone.
     envelopePage_->SetHost(nullptr);
@@ -192,6 +193,14 @@ void CMainDialog::BuildWindow() {
 }
 
 void CMainDialog::ConnectSignals() {
+    // The player reports from its own thread; the report is shown on this one.
+    player_.SetDeviceFailureHandler([this](const std::string& device, const std::string& reason) {
+        const QString deviceName = QString::fromLocal8Bit(device.c_str());
+        const QString why = QString::fromLocal8Bit(reason.c_str());
+        QMetaObject::invokeMethod(
+            this, [this, deviceName, why] { ShowNoSoundDevice(deviceName, why); },
+            Qt::QueuedConnection);
+    });
     connect(OscillatorTabs(), &QTabBar::currentChanged, this, &CMainDialog::OnOscillatorTabChosen);
     connect(ParameterTabBar(), &QTabBar::currentChanged, this, &CMainDialog::OnParameterTabChosen);
     for (const auto& [id, state] :

@@ -135,6 +135,8 @@ public:
     CEnvelopePage* EnvelopePage() const { return envelopePage_; }
     CWaveformPage* WaveformPage() const { return waveformPage_; }
     RenderView* RenderArea() const { return renderView_; }
+    // Tells the user, once per window, that Play cannot reach the sound device.
+    void ShowNoSoundDevice(const QString& device, const QString& reason);
     CBannerFlash* BannerFlash() const { return banner_; }
 
     QMenu* RecentSoundsMenu() const { return recentMenu_; }
@@ -191,6 +193,7 @@ private:
     int lastOscillatorTab_ = 0; // where a refused "New" puts the selection back
     bool needsRender_ = false;
     bool modified_ = false;
+    bool noSoundDeviceShown_ = false;
     QString documentPath_;
     TempWavFile tempWavFile_;
     DragFile dragFile_;

@@ -24,7 +24,9 @@ namespace kettrik {
 
 namespace {
 
-constexpr const char* SoundExtension = ".KTU";
+// Appended to a typed name without an extension. Lower case, as Linux tools expect: a *.ktu
+// glob or a sampler's browser misses "kick.KTU". Reading never looks at the extension.
+constexpr const char* SoundExtension = ".ktu";
 constexpr std::int32_t DefaultNewsConnection = 1;
 const QStringList SoundExtensions = {QStringLiteral("ktu"), QStringLiteral("ktp")};
 

@@ -137,6 +137,19 @@ void CMainDialog::OnTempoTick() {
     }
 }
 
+// Play goes on working without sound (renders, exports), so this is a note where the
+// waveform appears, not a box to dismiss; the device is retried silently at every Play.
+void CMainDialog::ShowNoSoundDevice(const QString& device, const QString& reason) {
+    if (noSoundDeviceShown_) {
+        return;
+    }
+    noSoundDeviceShown_ = true;
+    renderView_->ShowNotice(
+        QStringLiteral("No sound: cannot open the audio device \"%1\" (%2). Set "
+                       "KETTRIK_AUDIO_DEVICE to another ALSA device, or install pipewire-alsa.")
+            .arg(device, reason));
+}
+
 void CMainDialog::TempoChanged() {
     const double longestEndT = LongestSoundingEndT(*sound_);
     const QString text = static_cast<QLineEdit*>(Control(TempoBox))->text();
@@ -164,7 +177,8 @@ void CMainDialog::WriteWavFile() {
 void CMainDialog::ExportWav() {
     const QString filter = QString::fromLatin1(CKettrikFileDialog::WaveFilter).chopped(1) +
                            QString::fromLatin1(ExportFilters);
-    CKettrikFileDialog dialog(false, QStringLiteral(".WAV"), QString(),
+    // Lower case, so *.wav globs and samplers' browsers find the exported file.
+    CKettrikFileDialog dialog(false, QStringLiteral(".wav"), QString(),
                               CKettrikFileDialog::HideReadOnly |
                                   CKettrikFileDialog::OverwritePrompt,
                               filter, this, settings_, player_);

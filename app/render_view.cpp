@@ -38,6 +38,8 @@ SampleHook RenderView::BeginRender(const Sound& sound) {
         image_ = QImage(contentsRect().size(), QImage::Format_RGB32);
     }
     image_.fill(Qt::white);
+    notice_.clear();
+    setToolTip(QString());
     SetupRenderProgress(progress_, sound.Oscillators, sound.Count, sound.SampleFrequency, 0, 0,
                         image_.width(), image_.height());
     columnsSincePaint_ = 0;
@@ -103,6 +105,23 @@ void RenderView::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), image_);
+    if (notice_.isEmpty()) {
+        return;
+    }
+    // Black on the view's own white, whatever the desktop's colours, over a white ground so
+    // the waveform under it does not cross the letters.
+    const QRect area = contentsRect().adjusted(3, 2, -3, -2);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+    const QRect used = painter.boundingRect(area, flags, notice_);
+    painter.fillRect(used.intersected(contentsRect()), Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawText(area, flags, notice_);
+}
+
+void RenderView::ShowNotice(const QString& text) {
+    notice_ = text;
+    setToolTip(text);
+    update();
 }
 
 } // namespace kettrik

@@ -28,6 +28,9 @@ public:
     // the drag); nothing is dragged when it returns an empty path.
     using DragSource = std::function<QString()>;
     void SetDragSource(DragSource source) { dragSource_ = std::move(source); }
+    // A line of text over the picture (also its tooltip), until the next render begins.
+    void ShowNotice(const QString& text);
+    const QString& Notice() const { return notice_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +42,7 @@ private:
     void DrawSample(double clippedSample);
 
     QImage image_;
+    QString notice_;
     RenderProgress progress_{};
     int columnsSincePaint_ = 0;
     DragSource dragSource_;

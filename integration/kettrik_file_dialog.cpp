@@ -1,13 +1,21 @@
 #include "integration/kettrik_file_dialog.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 
 #include "engine/render.h"
 #include "engine/temp_wav_file.h"
@@ -16,6 +24,7 @@
 #include "model/sound.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
+#include "platform/executable_path.h"
 #include "platform/settings_store.h"
 #include "platform/wav_clip.h"
 #include "resources/resource_loader.h"
@@ -61,6 +70,64 @@ QStringList NameFilters(const QString& filter) {
     return result;
 }
 
+constexpr int ColumnCount = 4; // name, size, type, date
+constexpr int MinColumnWidth = 16;
+constexpr int MaxColumnWidth = 4000;
+constexpr int MinDialogHeight = 420;
+
+// The widest of the texts a column usually shows, with room for the margins and the sort
+// arrow, so that sizes ("791 bytes") and dates open whole instead of elided in the middle.
+int TextColumnWidth(const QFontMetrics& metrics, const QStringList& samples) {
+    int width = 0;
+    for (const QString& sample : samples) {
+        width = std::max(width, metrics.horizontalAdvance(sample));
+    }
+    return width + metrics.horizontalAdvance(QStringLiteral("MM"));
+}
+
+QList<int> DefaultColumnWidths(const QTreeView& tree) {
+    const QFontMetrics metrics(tree.font());
+    const QDateTime late(QDate(2026, 12, 28), QTime(23, 59, 59));
+    const int iconWidth = tree.iconSize().isValid() ? tree.iconSize().width() : metrics.height();
+    return {TextColumnWidth(metrics, {QStringLiteral("kick_linked_long.ktu")}) + iconWidth,
+            TextColumnWidth(metrics, {QStringLiteral("1023 bytes"), QStringLiteral("999.9 KiB")}),
+            TextColumnWidth(metrics, {QStringLiteral("Kettrik Orvalene 5.0 file"),
+                                      QStringLiteral("plain text document")}),
+            TextColumnWidth(metrics, {QLocale::system().toString(late, QLocale::ShortFormat),
+                                      QLocale().toString(late, QLocale::ShortFormat),
+                                      QStringLiteral("28 Dec 2026 23:59:59")})};
+}
+
+// "120,80,90,140" from the settings: four widths, or nothing when any of them is not a
+// plain number in a sensible range (a hand-edited or damaged file).
+std::optional<QList<int>> ParseColumnWidths(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != ColumnCount) {
+        return std::nullopt;
+    }
+    QList<int> widths;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int width = part.trimmed().toInt(&ok);
+        if (!ok || width < MinColumnWidth || width > MaxColumnWidth) {
+            return std::nullopt;
+        }
+        widths << width;
+    }
+    return widths;
+}
+
+// A folder goes into the settings only when it reads back as the same text: the settings
+// file is line-based and trims values, so control characters or blanks at the ends would
+// come back as another folder, or damage the file.
+bool StorableFolder(const QString& folder) {
+    if (folder.isEmpty() || folder.trimmed() != folder) {
+        return false;
+    }
+    return std::none_of(folder.begin(), folder.end(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 } // namespace
 
 struct CKettrikFileDialog::Preview {
@@ -97,11 +164,12 @@ CKettrikFileDialog::CKettrikFileDialog(bool openFileDialog, const QString& defau
     if (!nameFilters.isEmpty()) {
         setNameFilters(nameFilters);
     }
+
+    BuildPreviewPanel();
+    RestoreLayout();
     if (!fileName.isEmpty()) {
         selectFile(fileName);
     }
-
-    BuildPreviewPanel();
     autoPlayBox_->setChecked(settings_.GetInt(settings::FileDialog, settings::AutoPlay, 1) != 0);
     ConnectSignals();
 }
@@ -137,6 +205,83 @@ void CKettrikFileDialog::BuildPreviewPanel() {
                         Qt::AlignLeft | Qt::AlignTop);
         grid->setColumnMinimumWidth(0, std::max(0, commentBox_->x() - grid->horizontalSpacing()));
     }
+}
+
+// The folder of the last chosen file while it still exists; until the user has chosen one,
+// the example library, so a first Open shows sounds to try rather than the home folder.
+void CKettrikFileDialog::RestoreLayout() {
+    const QString lastFolder = QFile::decodeName(
+        settings_.GetString(settings::FileDialog, settings::LastFolder, "").c_str());
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) {
+        setDirectory(lastFolder);
+    } else if (const std::string examples = InstalledExamplesFolder(); !examples.empty()) {
+        setDirectory(QFile::decodeName(examples.c_str()));
+    }
+
+    auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"));
+    QList<int> columns = tree ? DefaultColumnWidths(*tree) : QList<int>();
+    if (const auto stored = ParseColumnWidths(QString::fromStdString(
+            settings_.GetString(settings::FileDialog, settings::ColumnWidths, "")))) {
+        columns = *stored;
+    }
+    int columnsWidth = 0;
+    if (tree) {
+        for (int i = 0; i < columns.size() && i < tree->header()->count(); ++i) {
+            tree->header()->resizeSection(i, columns[i]);
+            columnsWidth += columns[i];
+        }
+    }
+    // Room for the places on the left ("Computer", a folder's name) as well.
+    const int sidebarWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("M")) * 11;
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        splitter->setSizes({sidebarWidth, columnsWidth});
+    }
+
+    // Wide enough for the columns whole, beside the places, the scroll bar and the margins;
+    // a stored size wins, kept within the screen and above what the controls need.
+    const QSize hint = sizeHint().expandedTo(minimumSizeHint());
+    QSize size(std::max(hint.width(), sidebarWidth + columnsWidth + 60),
+               std::max(hint.height(), MinDialogHeight));
+    const int storedWidth = settings_.GetInt(settings::FileDialog, settings::DialogWidth, 0);
+    const int storedHeight = settings_.GetInt(settings::FileDialog, settings::DialogHeight, 0);
+    if (storedWidth > 0 && storedHeight > 0) {
+        size = QSize(storedWidth, storedHeight);
+    }
+    const QSize least = minimumSizeHint();
+    if (const QScreen* shown = screen()) {
+        size = size.boundedTo(shown->availableGeometry().size());
+    }
+    resize(size.expandedTo(least));
+}
+
+void CKettrikFileDialog::RememberLayout(bool accepted) {
+    if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QStringList widths;
+        for (int i = 0; i < ColumnCount && i < tree->header()->count(); ++i) {
+            widths << QString::number(tree->header()->sectionSize(i));
+        }
+        if (widths.size() == ColumnCount) {
+            settings_.WriteString(settings::FileDialog, settings::ColumnWidths,
+                                  widths.join(QLatin1Char(',')).toStdString());
+        }
+    }
+    if (!isMaximized() && !isFullScreen()) {
+        settings_.WriteInt(settings::FileDialog, settings::DialogWidth, width());
+        settings_.WriteInt(settings::FileDialog, settings::DialogHeight, height());
+    }
+    if (accepted) {
+        const QString path = PathName();
+        const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+        if (StorableFolder(folder)) {
+            settings_.WriteString(settings::FileDialog, settings::LastFolder,
+                                  QFile::encodeName(folder).toStdString());
+        }
+    }
+}
+
+void CKettrikFileDialog::done(int result) {
+    RememberLayout(result == QDialog::Accepted);
+    QFileDialog::done(result);
 }
 
 void CKettrikFileDialog::ConnectSignals() {

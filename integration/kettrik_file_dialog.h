@@ -2,6 +2,8 @@
 // controls (the comment of the selected sound, "Play", "Auto Play"). Selecting a sound file
 // renders it into a temporary WAV of the dialog's own and plays it; a WAV file plays as it is.
 // The sound being edited in the main window is never touched: the preview loads its own copy.
+// It opens where the last chosen file was, or in the example library until the user has
+// chosen one, at the size and column widths it had when it was last closed.
 #pragma once
 
 #include <QFileDialog>
@@ -40,10 +42,13 @@ public:
     // filter's, in lower case.
     void SelectFilter(int index);
     int SelectedFilter() const;
+    void done(int result) override; // remembers the folder, the size and the columns
 
 private:
     void BuildPreviewPanel();
     void ConnectSignals();
+    void RestoreLayout();
+    void RememberLayout(bool accepted);
 
     void OnAutoPlayClicked(bool checked);
     void OnSelectionChanged(const QString& path);

@@ -33,7 +33,7 @@ constexpr auto QuitWait = std::chrono::milliseconds(500);
 // reports one line of its own instead.
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-std::string DeviceName() {
+std::string DeviceFromEnvironment() {
     const char* name = std::getenv("KETTRIK_AUDIO_DEVICE");
     return name != nullptr && *name != '\0' ? name : "default";
 }
@@ -55,9 +55,15 @@ struct AudioPlayer::Worker {
     // its sound was replaced or stopped without taking the lock.
     std::atomic<std::uint64_t> Generation{0};
     std::thread Thread;
+    // Worker thread only: the open failure has been reported and not yet followed by a
+    // successful open.
+    bool FailureReported = false;
+    std::mutex HandlerMutex; // held while the handler is replaced or called
+    DeviceFailureHandler OnDeviceFailure;
 
     void Run();
     void RunWith(PcmOutput& output);
+    void ReportOpenFailure(const std::string& reason);
     void PlayClip(PcmOutput& output, const WavClip& clip, std::uint64_t generation);
     bool Superseded(std::uint64_t generation) const {
         return Generation.load(std::memory_order_acquire) != generation;
@@ -105,10 +111,10 @@ void AudioPlayer::Worker::PlayClip(PcmOutput& output, const WavClip& clip,
     if (!output.IsOpenFor(clip.Format)) {
         std::string reason;
         if (!output.Open(Device, clip.Format, reason)) {
-            std::fprintf(stderr, "kettrik: cannot open audio device \"%s\": %s\n", Device.c_str(),
-                         reason.c_str());
+            ReportOpenFailure(reason);
             return;
         }
+        FailureReported = false;
     } else if (!output.Prepare()) {
         output.Close();
         std::fprintf(stderr, "kettrik: audio device \"%s\" stopped working\n", Device.c_str());
@@ -137,15 +143,33 @@ void AudioPlayer::Worker::PlayClip(PcmOutput& output, const WavClip& clip,
     output.Drain();
 }
 
+void AudioPlayer::Worker::ReportOpenFailure(const std::string& reason) {
+    if (FailureReported) {
+        return;
+    }
+    FailureReported = true;
+    std::fprintf(stderr, "kettrik: cannot open audio device \"%s\": %s\n", Device.c_str(),
+                 reason.c_str());
+    std::lock_guard lock(HandlerMutex);
+    if (OnDeviceFailure) {
+        OnDeviceFailure(Device, reason);
+    }
+}
+
 AudioPlayer::AudioPlayer() : worker_(std::make_shared<Worker>()) {
     static std::once_flag quietAlsa;
     std::call_once(quietAlsa, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
-    worker_->Device = DeviceName();
+    worker_->Device = DeviceFromEnvironment();
     // The thread holds the worker too, so that one left behind at the end keeps what it uses.
     worker_->Thread = std::thread([worker = worker_] { worker->Run(); });
 }
 
 AudioPlayer::~AudioPlayer() {
+    {
+        // A worker left behind below must not call back into whoever owned the player.
+        std::lock_guard handlerLock(worker_->HandlerMutex);
+        worker_->OnDeviceFailure = nullptr;
+    }
     std::unique_lock lock(worker_->Mutex);
     worker_->Quit = true;
     worker_->Pending.reset();
@@ -203,6 +227,15 @@ bool AudioPlayer::IsPlaying() const {
 std::string AudioPlayer::CurrentPath() const {
     std::lock_guard lock(worker_->Mutex);
     return worker_->Path;
+}
+
+void AudioPlayer::SetDeviceFailureHandler(DeviceFailureHandler handler) {
+    std::lock_guard lock(worker_->HandlerMutex);
+    worker_->OnDeviceFailure = std::move(handler);
+}
+
+const std::string& AudioPlayer::DeviceName() const {
+    return worker_->Device;
 }
 
 bool AudioPlayer::WaitUntilIdle(int timeoutMs) const {

@@ -5,12 +5,15 @@
 // named by the environment variable KETTRIK_AUDIO_DEVICE.
 //
 // Without a usable device, or for a file that is not a playable WAV, playback fails
-// silently apart from one line on stderr; nothing else is affected.
+// silently apart from one line on stderr; nothing else is affected. A device that cannot be
+// opened is reported once (stderr and the failure handler); later Plays retry silently until
+// one opens it, and a later failure is reported again.
 //
 // Threading: Play and Stop are called from one thread (the user interface); they never wait
 // for the device.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +38,15 @@ public:
     // Blocks until the current sound has been handed to the device completely, or the
     // timeout passes (tests).
     bool WaitUntilIdle(int timeoutMs) const;
+
+    // Called on the player's own thread when the device cannot be opened, with the device's
+    // name and the system's reason. Replacing or clearing the handler waits for a call in
+    // progress, so whatever the old handler refers to may go right after.
+    using DeviceFailureHandler =
+        std::function<void(const std::string& device, const std::string& reason)>;
+    void SetDeviceFailureHandler(DeviceFailureHandler handler);
+    // The device Play sends to.
+    const std::string& DeviceName() const;
 
 private:
     struct Worker;

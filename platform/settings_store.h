@@ -49,6 +49,12 @@ inline constexpr std::string_view AutoPlay = "AutoPlay";
 inline constexpr std::string_view RecentSound = "RecentSound";
 // The format "Write WAV file..." chose last: wav16, wav24, float, flac16 or flac24.
 inline constexpr std::string_view ExportFormat = "ExportFormat";
+// Where the file dialog opens next time: the folder of the last file chosen, the dialog's
+// size in pixels and the widths of its detail columns ("name,size,type,date").
+inline constexpr std::string_view LastFolder = "LastFolder";
+inline constexpr std::string_view DialogWidth = "Width";
+inline constexpr std::string_view DialogHeight = "Height";
+inline constexpr std::string_view ColumnWidths = "ColumnWidths";
 } // namespace settings
 
 // $XDG_CONFIG_HOME, or ~/.config; empty when there is no home folder to put it in.

@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(
     qt6-base-dev qt6-svg-dev libasound2-dev   # the program
     xdg-utils desktop-file-utils shared-mime-info   # file associations, checked in tests
+    librsvg2-bin               # renders the application icon to PNGs at build time
+    appstream man-db           # the install test validates the metainfo and the man pages
+    xvfb xdotool               # the install test starts the installed program on a virtual display
     libfile-mimeinfo-perl      # lets xdg-mime outside a desktop session read the MIME database
     cmake ninja-build g++ pkg-config python3
     libgtest-dev libbenchmark-dev

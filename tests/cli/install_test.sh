@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary staging folder, as a package build would, and checks
 # that every file lands where the desktop looks for it and passes the desktop's validators.
-# Needs BUILD_DIR (a built tree) and ICON_SOURCE (the application icon) from the environment.
+# Needs BUILD_DIR (a built tree), SOURCE_DIR (the sources, which the installed program must
+# not need) and ICON_SOURCE (the application icon) from the environment.
 set -u
 build=${BUILD_DIR:?}
+source_dir=${SOURCE_DIR:?}
 icon_source=${ICON_SOURCE:?}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,9 +47,42 @@ check "the desktop entry opens the sound files" grep -qx 'MimeType=application/x
 check "docks match the window with the entry" grep -qx 'StartupWMClass=kettrik-orvalene' "$desktop"
 check "the icon is the application icon" cmp -s "$icon_source" "$icon"
 check "the MIME package is well-formed XML" xmllint --noout "$mime"
-if command -v appstreamcli >/dev/null; then
-    check "the metainfo is valid" appstreamcli validate --no-net "$metainfo"
-fi
+check "the desktop entry has keywords" grep -q '^Keywords=drum;percussion;synthesizer;kick;snare;' "$desktop"
+# The component id is the reverse of the maker's domain, kettrik.example; the validator does
+# not know that top-level domain and says so as information, which --strict would count.
+check "the metainfo is valid, strictly" appstreamcli validate --no-net --strict \
+    --override=cid-maybe-not-rdns=pedantic "$metainfo"
+check "the metainfo states both licences" grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo"
+
+# Manual pages: present, and formatted by man without a warning.
+for page in kettrik-orvalene kettrik-render assoc-registrar; do
+    file="$share/man/man1/$page.1"
+    check "$page.1 is installed" test -f "$file"
+    check "man formats $page.1 without warnings" bash -c \
+        'out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) && [ -z "$out" ] &&
+         LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q "^NAME"' _ "$file"
+done
+check "the renderer's page documents --version" grep -q 'version' "$share/man/man1/kettrik-render.1"
+
+# Icons: a PNG of each size beside the scalable one, each really that size.
+png_size() { python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); assert d[:8]==b"\x89PNG\r\n\x1a\n"; print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"; }
+export -f png_size
+for size in 16 32 48 64 128 256; do
+    png="$share/icons/hicolor/${size}x${size}/apps/example.kettrik.Orvalene.png"
+    check "the ${size}px icon is ${size}x${size}" bash -c '[ "$(png_size "$1")" = "$2" ]' _ "$png" "${size}x${size}"
+done
+
+# The example library, without the script that wrote it.
+examples="$share/kettrik-orvalene/examples"
+for file in kick.ktu snare.ktu sample_knock.ktu samples/knock.wav; do
+    check "examples/$file is installed" test -f "$examples/$file"
+done
+check "the examples' generator is not installed" test ! -e "$examples/make_examples.py"
+
+# --help and --version answer without a window, from an empty folder.
+mkdir -p "$work/run"
+check "--version prints the version" bash -c 'cd "$1" && "$2" --version | grep -qx "kettrik-orvalene 5.01 (build 54)"' _ "$work/run" "$root/bin/kettrik-orvalene"
+check "--help names the installed examples" bash -c 'cd "$1" && "$2" --help | grep -qxF "Example sounds: $3"' _ "$work/run" "$root/bin/kettrik-orvalene" "$examples"
 
 # The MIME package as the desktop compiles it: both extensions, any case (the default).
 cp -r "$share/mime" "$work/mime"
@@ -70,6 +105,80 @@ if [ -d "$build/lib/lv2" ]; then # built with the instrument
     done
     check "the sampled example's WAV file is installed" \
         test -f "$share/kettrik-orvalene/examples/samples/knock.wav"
+fi
+
+# A newcomer's first minute, with the sources and the build tree out of reach (a private
+# mount namespace lays an empty folder over them): start the installed program in an empty
+# folder on a virtual X display, press Ctrl+O, type the example's bare name and Enter (which
+# only finds it if the dialog opened in the installed examples), then Enter to play. The
+# ALSA "file" device captures what playback sends; it must hold the example's render with
+# its knock, as the installed renderer makes it.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && unshare -m true 2>/dev/null; then
+    home="$work/home"
+    mkdir -p "$home"
+    printf 'pcm.kettrik_capture {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' \
+        "$work/capture.raw" >"$home/.asoundrc"
+    ASAN_OPTIONS=detect_leaks=0 "$root/bin/kettrik-render" "$examples/sample_knock.ktu" "$work/expected.wav" >/dev/null
+    # The same sound without its sample beside it: what a program that missed the knock plays.
+    mkdir -p "$work/bare"
+    cp "$examples/sample_knock.ktu" "$work/bare/"
+    (cd "$work/bare" && ASAN_OPTIONS=detect_leaks=0 "$root/bin/kettrik-render" sample_knock.ktu "$work/no_knock.wav" >/dev/null)
+    check "the knock changes the example's render" bash -c '! cmp -s "$1" "$2"' _ "$work/expected.wav" "$work/no_knock.wav"
+
+    cat >"$work/first_minute.sh" <<'SCRIPT'
+set -eu
+work=$1 root=$2 source_dir=$3
+mount -t tmpfs tmpfs "$source_dir"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+cd "$work/run"
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_RUNTIME_DIR="$work/home" QT_QPA_PLATFORM=xcb KETTRIK_AUDIO_DEVICE=kettrik_capture \
+    ASAN_OPTIONS=detect_leaks=0 "$root/bin/kettrik-orvalene" >"$work/program.log" 2>&1 &
+program=$!
+trap 'kill $program $xvfb 2>/dev/null' EXIT
+window=$(timeout 60 xdotool search --sync --onlyvisible --name 'Kettrik Orvalene 5.01')
+window=${window%%$'
+'*}
+sleep 1
+xdotool windowfocus --sync "$window" key ctrl+o
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Open$')
+dialog=${dialog%%$'
+'*}
+sleep 1
+xdotool windowfocus --sync "$dialog" type --delay 20 sample_knock.ktu
+xdotool key Return
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+sleep 1
+xdotool windowfocus --sync "$window" key Return
+python3 - "$work/expected.wav" "$work/capture.raw" <<'PY'
+import sys, time
+expected = open(sys.argv[1], "rb").read()[44:]
+for _ in range(150):
+    try:
+        if expected in open(sys.argv[2], "rb").read():
+            sys.exit(0)
+    except FileNotFoundError:
+        pass
+    time.sleep(0.1)
+sys.exit(1)
+PY
+SCRIPT
+    check "the installed program opens the installed example first and plays it with its knock" \
+        unshare -m --propagation private bash "$work/first_minute.sh" "$work" "$root" "$source_dir"
+    if [ -f "$work/capture.raw" ] && [ -f "$work/no_knock.wav" ] &&
+        python3 -c 'import sys; sys.exit(0 if open(sys.argv[1],"rb").read()[44:] in open(sys.argv[2],"rb").read() else 1)' \
+            "$work/no_knock.wav" "$work/capture.raw"; then
+        echo "note: the program played the example without its knock: the sample beside the sound was not found" >&2
+    fi
+else
+    echo "note: Xvfb, xdotool or a private mount namespace is missing; the installed program was not started" >&2
 fi
 
 if [ "$failed" -ne 0 ]; then

@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "core/test_support.h"
 #include "engine/wav_writer.h"
@@ -306,19 +308,33 @@ TEST_F(AudioPlayerTest, refusesWhatIsNotAPlayableWavAndStopsThePreviousSound) {
     EXPECT_TRUE(player.WaitUntilIdle(5000));
 }
 
-TEST_F(AudioPlayerTest, withoutADeviceEachPlayFailsWithOneLineAndNothingElseChanges) {
+// The first Play that cannot open the device tells (one line and the handler, with the
+// device's name); later Plays try again without a word.
+TEST_F(AudioPlayerTest, withoutADeviceTheFirstPlayTellsAndLaterPlaysRetrySilently) {
     UseDevice("kettrik_no_such_device");
     const std::string path = WriteMono16("sound.wav", 0.1, 9);
     AudioPlayer player;
-    for (int round = 0; round < 2; ++round) {
+    std::mutex reportsMutex;
+    std::vector<std::string> reports;
+    player.SetDeviceFailureHandler([&](const std::string& device, const std::string& reason) {
+        std::lock_guard lock(reportsMutex);
+        reports.push_back(device + ": " + reason);
+    });
+    for (int round = 0; round < 3; ++round) {
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(player.Play(path));
         EXPECT_TRUE(player.WaitUntilIdle(5000));
         const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(player.IsPlaying());
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_NE(errors.find("kettrik_no_such_device"), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), round == 0 ? 1 : 0) << errors;
+        if (round == 0) {
+            EXPECT_NE(errors.find("kettrik_no_such_device"), std::string::npos) << errors;
+        }
     }
+    player.SetDeviceFailureHandler({});
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_EQ(reports[0].rfind("kettrik_no_such_device: ", 0), 0U) << reports[0];
+    EXPECT_GT(reports[0].size(), std::string("kettrik_no_such_device: ").size());
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
 }
