@@ -107,12 +107,13 @@ ProgressSegment AdvanceRenderProgress(RenderProgress& progress, double clippedSa
 }
 
 RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
-                          std::int32_t sampleFrequency, int count, const SampleHook* hook) {
-    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency);
+                          std::int32_t sampleFrequency, int count, const SampleHook* hook,
+                          std::string_view soundFolder) {
+    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency, soundFolder);
     AtomicFileWriter file;
     if (!file.Open(path)) {
         FinishRender(table, count);
-        return {false, 0.0, 0};
+        return {false, 0.0, 0, 0, file.Error()};
     }
     const auto header = WavHeader(sampleFrequency, maxEnd);
     file.Write(header.data(), header.size());
@@ -122,6 +123,7 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
     std::size_t used = 0;
     double peak = 0.0;
     std::int32_t written = 0;
+    std::int32_t clippedCount = 0;
     for (std::int32_t n = 0;; ++n) {
         const SampleResult result = RenderSample(table, count, n);
         const double magnitude = std::fabs(result.Mix);
@@ -136,6 +138,9 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
         // only keeps the header true should the two ever disagree.
         if (!result.AnyActive || written >= maxEnd) {
             break;
+        }
+        if (magnitude > 1.0) {
+            ++clippedCount;
         }
         PutLe16(&block[used], static_cast<std::uint16_t>(SampleToPcm16(clipped)));
         used += 2;
@@ -155,7 +160,10 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
     }
     const bool ok = file.Commit();
     FinishRender(table, count);
-    return {ok, peak, ok ? written : 0};
+    if (!ok) {
+        return {false, peak, 0, 0, file.Error()};
+    }
+    return {true, peak, written, clippedCount, {}};
 }
 
 } // namespace kettrik
