@@ -59,6 +59,7 @@ public:
 
     // Recording an edit: sets NeedsRender and Modified when the sound changed.
     void CommitChanges() override;
+    std::string SoundFolder() const override;
 
     // Editing the table; a position of nullopt means the selected oscillator. Insert and
     // paste tell the user when the table is full and change nothing.
@@ -152,7 +153,9 @@ private:
     void ExportWav();
     void ClearHistory();
     void SelectOscillatorTab(int index);
-    void ShowWriteFailure(const QStringList& paths, bool staysOpen);
+    // Each failure is a path and why it could not be written.
+    static QString WriteFailureLine(const QString& path, const std::string& reason);
+    void ShowWriteFailure(const QStringList& failures, bool staysOpen);
     void OnBannerCommand(const QString& command, const QString& arguments);
 
     void RegisterTuaregPluginAtStartup();

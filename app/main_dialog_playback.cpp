@@ -38,7 +38,8 @@ void CMainDialog::Play() {
         }
         const SampleHook hook = renderView_->BeginRender(*sound_);
         const RenderOutcome outcome =
-            RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count, &hook);
+            RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count, &hook,
+                        SoundFolder());
         renderView_->update();
         // A file that could not be written is never played; the next Play tries again.
         if (!outcome.Written) {
@@ -82,20 +83,23 @@ void CMainDialog::ExportWav() {
     const QString path = dialog.PathName();
     CommitChanges();
     const SampleHook hook = renderView_->BeginRender(*sound_);
-    const RenderOutcome outcome = RenderToWav(LocalPath(path), sound_->Oscillators,
-                                              sound_->SampleFrequency, sound_->Count, &hook);
+    const RenderOutcome outcome =
+        RenderToWav(LocalPath(path), sound_->Oscillators, sound_->SampleFrequency, sound_->Count,
+                    &hook, SoundFolder());
     renderView_->update();
     if (!outcome.Written) {
-        ShowWriteFailure({path}, false);
+        ShowWriteFailure({WriteFailureLine(path, outcome.Error)}, false);
     }
 }
 
 void CMainDialog::SaveWavAndReturn() {
     CommitChanges();
     const SampleHook hook = renderView_->BeginRender(*sound_);
-    const bool soundSaved = SaveSound(LocalPath(pluginSoundPath_), *sound_);
-    const RenderOutcome outcome = RenderToWav(LocalPath(pluginWavPath_), sound_->Oscillators,
-                                              sound_->SampleFrequency, sound_->Count, &hook);
+    std::string soundError;
+    const bool soundSaved = SaveSound(LocalPath(pluginSoundPath_), *sound_, &soundError);
+    const RenderOutcome outcome =
+        RenderToWav(LocalPath(pluginWavPath_), sound_->Oscillators, sound_->SampleFrequency,
+                    sound_->Count, &hook, SoundFolder());
     renderView_->update();
     if (soundSaved && outcome.Written) {
         modified_ = false;
@@ -110,18 +114,25 @@ void CMainDialog::SaveWavAndReturn() {
     }
     QStringList failed;
     if (!soundSaved) {
-        failed << pluginSoundPath_;
+        failed << WriteFailureLine(pluginSoundPath_, soundError);
     }
     if (!outcome.Written) {
-        failed << pluginWavPath_;
+        failed << WriteFailureLine(pluginWavPath_, outcome.Error);
     }
     ShowWriteFailure(failed, true);
 }
 
-void CMainDialog::ShowWriteFailure(const QStringList& paths, bool staysOpen) {
-    QString text = paths.size() == 1 ? QStringLiteral("Could not write the file\n\n")
-                                     : QStringLiteral("Could not write the files\n\n");
-    text += paths.join(QLatin1Char('\n'));
+QString CMainDialog::WriteFailureLine(const QString& path, const std::string& reason) {
+    if (reason.empty()) {
+        return path;
+    }
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(reason);
+}
+
+void CMainDialog::ShowWriteFailure(const QStringList& failures, bool staysOpen) {
+    QString text = failures.size() == 1 ? QStringLiteral("Could not write the file\n\n")
+                                        : QStringLiteral("Could not write the files\n\n");
+    text += failures.join(QLatin1Char('\n'));
     if (staysOpen) {
         text += QStringLiteral("\n\nKettrik Orvalene stays open, so you can try again.");
     }
@@ -134,8 +145,8 @@ void CMainDialog::Normalize() {
     if (path.empty()) {
         return;
     }
-    const RenderOutcome outcome =
-        RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count);
+    const RenderOutcome outcome = RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency,
+                                              sound_->Count, nullptr, SoundFolder());
     if (outcome.Written && outcome.Peak > 0.0) {
         for (int i = 0; i < ClampCount(sound_->Count); ++i) {
             Oscillator& oscillator = sound_->Oscillators[i];

@@ -78,6 +78,11 @@ void CWaveformPage::ConnectSignals() {
     connect(Preview(), &CWavePreview::shapeDragged, this, &CWaveformPage::OnShapeDragged);
 }
 
+void CWaveformPage::SetHost(EditorHost* host) {
+    host_ = host;
+    Preview()->SetHost(host);
+}
+
 CWavePreview* CWaveformPage::Preview() const {
     return static_cast<CWavePreview*>(controls_.value(PreviewBox));
 }
@@ -189,7 +194,7 @@ void CWaveformPage::Browse() {
         }
     }
     if (GetText(o.WavFile).size() > 1) {
-        OpenWavSource(o);
+        OpenWavSource(o, host_ != nullptr ? host_->SoundFolder() : std::string());
         const WavSource& source = o.Render.Source;
         if (source.Cache == nullptr) {
             SetText(o.WavFile, "");

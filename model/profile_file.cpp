@@ -187,7 +187,8 @@ ProfileReadResult ReadProfileFile(const std::string& path, ProfileDocument& docu
     // one could wait for ever or never end.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return errno == ENOENT ? ProfileReadResult::Missing : ProfileReadResult::Unreadable;
+        return errno == ENOENT || errno == ENOTDIR ? ProfileReadResult::Missing
+                                                   : ProfileReadResult::Unreadable;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {

@@ -10,8 +10,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "editors/wave_preview.h"
+#include "editors/waveform_page.h"
+#include "engine/wav_writer.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
 
@@ -53,6 +58,11 @@ void Edit(Window& w) {
     w.Dialog->CommitChanges();
 }
 
+QString ReadFileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
 class CommandsTest : public QObject {
@@ -63,6 +73,9 @@ private slots:
     void saveQuestionAnswers();
     void closeBoxAsksOnce();
     void failedSaveKeepsTheSoundUnsaved();
+    void failedWritesSayWhy_data();
+    void failedWritesSayWhy();
+    void sampleIsFoundBesideTheSound();
     void openWhileModifiedAsksFirst();
     void sampleFrequencyCheckMarks();
     void aboutBoxAndItsWebButton();
@@ -204,7 +217,7 @@ void CommandsTest::failedSaveKeepsTheSoundUnsaved() {
     ChooseFile(unwritable);
     auto told = AnswerMessageBox(QMessageBox::Ok);
     ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
-    QVERIFY2(told->Text.contains(unwritable), qPrintable(told->Text));
+    QVERIFY2(told->Text.contains(unwritable + ": Not a directory"), qPrintable(told->Text));
     QVERIFY(w.Dialog->Modified());
     QCOMPARE(w.Dialog->DocumentPath(), Examples + "/clap.ktu"); // still the file it came from
     QCOMPARE(w.Title(), Product + " [*" + Examples + "/clap.ktu]");
@@ -217,6 +230,88 @@ void CommandsTest::failedSaveKeepsTheSoundUnsaved() {
     QVERIFY(told->Shown);
     QVERIFY(w.Dialog->isVisible());
     QVERIFY(w.Dialog->Modified());
+}
+
+// Every failed write names the file and says why, and the sound stays marked unsaved.
+void CommandsTest::failedWritesSayWhy_data() {
+    QTest::addColumn<bool>("wav");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("sound") << false << "full.ktu";
+    QTest::newRow("WAV") << true << "full.wav";
+}
+
+// A disk that is full: a name in the user's folder that leads to the full device.
+void CommandsTest::failedWritesSayWhy() {
+    QFETCH(bool, wav);
+    QFETCH(QString, name);
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable()) {
+        QSKIP("no /dev/full here");
+    }
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    const QString reason = QStringLiteral("No space left on device");
+    Window w;
+    Edit(w);
+    ChooseFile(path);
+    const auto replace = AnswerMessageBox(QMessageBox::Yes); // the name exists: replace it
+    auto told = AnswerMessageBox(QMessageBox::Ok);
+    if (wav) {
+        QVERIFY(ClickThroughWindow(w.Button(1061)));
+    } else {
+        ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
+    }
+    QVERIFY(replace->Shown);
+    QVERIFY2(told->Text.contains(path + ": " + reason), qPrintable(told->Text));
+    QVERIFY(w.Dialog->Modified());
+    QCOMPARE(w.Title(), Product + " [*untitled]");
+}
+
+// A sound that plays a sample by a relative name finds it beside the sound, whatever folder
+// the program started in: Play and "Write WAV file..." render the sample, the waveform page
+// shows it (and leaves the oscillator a WAV-file one), and saving keeps the name as it was.
+void CommandsTest::sampleIsFoundBesideTheSound() {
+    QTemporaryDir kit;
+    QVERIFY(QDir(kit.path()).mkpath(QStringLiteral("samples")));
+    const QString sound = kit.filePath(QStringLiteral("sample_knock.ktu"));
+    QVERIFY(QFile::copy(Examples + "/sample_knock.ktu", sound));
+    QVERIFY(QFile::copy(Examples + "/samples/knock.wav", kit.filePath("samples/knock.wav")));
+    QVERIFY(!QFile::exists(QStringLiteral("samples/knock.wav"))); // not from where we run
+
+    auto reference = std::make_unique<Sound>();
+    LoadSound(sound.toStdString(), *reference);
+    const QString expectedPath = kit.filePath(QStringLiteral("expected.wav"));
+    RenderToWav(expectedPath.toStdString(), reference->Oscillators, reference->SampleFrequency,
+                reference->Count, nullptr, kit.path().toStdString());
+    QFile expected(expectedPath);
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    const QByteArray expectedBytes = expected.readAll();
+
+    Window w(OpenCommand(sound));
+    const QString written = kit.filePath(QStringLiteral("written.wav"));
+    ChooseFile(written);
+    QVERIFY(ClickThroughWindow(w.Button(1061)));
+    QFile out(written);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QVERIFY(out.readAll() == expectedBytes);
+
+    QTabBar* parameters = w.Dialog->ParameterTabBar();
+    QVERIFY(ClickThroughWindow(parameters, Qt::LeftButton, {}, parameters->tabRect(2).center()));
+    QVERIFY(w.Dialog->WaveformPage()->isVisible());
+    w.Dialog->WaveformPage()->Preview()->repaint();
+    QCOMPARE(w.Dialog->CurrentSound().Oscillators[0].WaveForm, std::int32_t{WavFileWave});
+    QVERIFY(!w.Dialog->Modified());
+
+    QVERIFY(ClickThroughWindow(w.Button(1009)));
+    QFile played(QString::fromStdString(w.Player.CurrentPath()));
+    QVERIFY(played.open(QIODevice::ReadOnly));
+    QVERIFY(played.readAll() == expectedBytes);
+
+    Edit(w);
+    QVERIFY(w.Activate());
+    QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!w.Dialog->Modified());
+    QVERIFY(ReadFileText(sound).contains("WavFile=samples/knock.wav\r\n"));
 }
 
 void CommandsTest::openWhileModifiedAsksFirst() {
