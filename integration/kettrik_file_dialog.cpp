@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -153,14 +155,45 @@ void CKettrikFileDialog::OnSelectionChanged(const QString& path) {
         commentBox_->clear();
         return;
     }
-    preview_->CurrentFile = path;
-    commentBox_->setPlainText(QString::fromStdString(ReadCommentPreview(LocalPath(path))));
+    ShowFile(path);
     if (autoPlayBox_->isChecked()) {
-        Play();
+        PlayCurrentFile();
     }
 }
 
+void CKettrikFileDialog::ShowFile(const QString& path) {
+    preview_->CurrentFile = path;
+    commentBox_->setPlainText(QString::fromStdString(ReadCommentPreview(LocalPath(path))));
+}
+
+// The file named in the name box, when the user typed the name of an existing file there
+// instead of picking it in the list: with the default extension added when it has none.
+QString CKettrikFileDialog::TypedFile() const {
+    const auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameBox == nullptr || nameBox->text().trimmed().isEmpty()) {
+        return {};
+    }
+    const QString typed = QDir(directory()).absoluteFilePath(nameBox->text().trimmed());
+    // The default extension is written in capitals; files on disk mostly are not.
+    const QString suffix = QLatin1Char('.') + defaultSuffix();
+    for (const QString& candidate : {typed, typed + suffix, typed + suffix.toLower()}) {
+        const QFileInfo info(candidate);
+        if (info.exists() && !info.isDir()) {
+            return info.absoluteFilePath();
+        }
+    }
+    return {};
+}
+
 void CKettrikFileDialog::Play() {
+    const QString typed = TypedFile();
+    if (!typed.isEmpty() && typed != preview_->CurrentFile) {
+        ShowFile(typed);
+    }
+    PlayCurrentFile();
+}
+
+void CKettrikFileDialog::PlayCurrentFile() {
     const QString path = preview_->CurrentFile;
     if (path.isEmpty()) {
         return;
@@ -175,7 +208,9 @@ void CKettrikFileDialog::Play() {
     Sound& sound = preview_->PreviewSound;
     LoadSound(LocalPath(path), sound);
     const std::string wavPath = preview_->TempWav.NewName(".wav");
-    RenderToWav(wavPath, sound.Oscillators, sound.SampleFrequency, sound.Count);
+    // The sample of a WAV-file oscillator lies beside the sound it belongs to.
+    RenderToWav(wavPath, sound.Oscillators, sound.SampleFrequency, sound.Count, nullptr,
+                LocalPath(QFileInfo(path).absolutePath()));
     player_.Play(wavPath);
     preview_->Playing = true;
 }

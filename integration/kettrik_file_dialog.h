@@ -41,7 +41,10 @@ private:
 
     void OnAutoPlayClicked(bool checked);
     void OnSelectionChanged(const QString& path);
-    void Play();
+    void ShowFile(const QString& path);
+    QString TypedFile() const;
+    void Play(); // the "Play" button: the typed file name, else the one selected
+    void PlayCurrentFile();
 
     SettingsStore& settings_;
     AudioPlayer& player_;
