@@ -1,6 +1,9 @@
 // The main window's menus and file commands as a user meets them: the menu bar, the title,
 // the save question with each of its answers, saving to files on disk, the About box and the
 // web pages, opened through a stand-in for the desktop's opener.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -73,6 +77,7 @@ private slots:
     void saveQuestionAnswers();
     void closeBoxAsksOnce();
     void failedSaveKeepsTheSoundUnsaved();
+    void unwritableSoundIsRefused();
     void failedWritesSayWhy_data();
     void failedWritesSayWhy();
     void sampleIsFoundBesideTheSound();
@@ -230,6 +235,60 @@ void CommandsTest::failedSaveKeepsTheSoundUnsaved() {
     QVERIFY(told->Shown);
     QVERIFY(w.Dialog->isVisible());
     QVERIFY(w.Dialog->Modified());
+}
+
+// A sound the user may not write (their own read-only file, someone else's in a folder that
+// everyone may write) is refused on Save with the reason; the "*" and the file stay. Permissions
+// do not bind root, so as root the test runs itself again as nobody.
+void CommandsTest::unwritableSoundIsRefused() {
+    if (::geteuid() == 0) {
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::WriteOther | QFile::ExeOther));
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QString theirs = shared.filePath(QStringLiteral("theirs.ktu"));
+        QVERIFY(QFile::copy(Examples + "/clap.ktu", theirs));
+        QVERIFY(
+            QFile::setPermissions(theirs, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KETTRIK_TEST_THEIR_SOUND"), theirs);
+        environment.insert(QStringLiteral("TMPDIR"), shared.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                     QCoreApplication::applicationFilePath(), "unwritableSoundIsRefused"});
+        if (!child.waitForStarted()) {
+            QSKIP("setpriv is not available");
+        }
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitCode() == 0, child.readAll().constData());
+        QVERIFY(QFileInfo(theirs).ownerId() == 0);
+        return;
+    }
+    const QTemporaryDir folder;
+    const QString mine = folder.filePath(QStringLiteral("mine.ktu"));
+    QVERIFY(QFile::copy(Examples + "/clap.ktu", mine));
+    QVERIFY(QFile::setPermissions(mine, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QStringList paths{mine};
+    if (const QString theirs = qEnvironmentVariable("KETTRIK_TEST_THEIR_SOUND");
+        !theirs.isEmpty()) {
+        paths << theirs;
+    }
+    for (const QString& path : paths) {
+        const QString before = ReadFileText(path);
+        Window w(OpenCommand(path));
+        Edit(w);
+        auto told = AnswerMessageBox(QMessageBox::Ok);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY2(told->Text.contains(path + ": Permission denied"), qPrintable(told->Text));
+        QVERIFY(w.Dialog->Modified());
+        QCOMPARE(w.Title(), Product + " [*" + path + "]");
+        QCOMPARE(ReadFileText(path), before);
+    }
 }
 
 // Every failed write names the file and says why, and the sound stays marked unsaved.
