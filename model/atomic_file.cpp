@@ -108,7 +108,7 @@ bool AtomicFileWriter::Open(const std::string& targetPath) {
         // A pipe without a reader would block the open for ever. The reader gets a moment to
         // arrive (a shell starts both ends at once), then the write fails.
         mode_ = Mode::Direct;
-        for (int wait = 0; wait < 100; ++wait) {
+        for (int wait = 0; wait < 25; ++wait) {
             fd_ = ::open(targetPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
             if (fd_ >= 0 || errno != ENXIO) {
                 break;
