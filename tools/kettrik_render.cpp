@@ -81,6 +81,12 @@ bool HoldsSound(const std::string& path) {
     return EndsWithNoCase(path, ".ktu") || EndsWithNoCase(path, ".ktp") || IsSoundFile(path);
 }
 
+// Standard output by any of its names: the WAV then goes out through the descriptor the
+// caller set up (a pipe, a file opened for appending), and the report line stays off it.
+bool NamesStdout(std::string_view path) {
+    return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
 // Returns 0 when the options are complete, else the exit status to end with.
 int ParseOptions(int argc, char** argv, Options& options) {
     std::vector<std::string> positional;
@@ -141,6 +147,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
         options.OutputWav = positional[1];
         // Two sounds (a slip, or a pattern that matched two) must not make the second one
         // the output and overwrite it with samples.
+        if (NamesStdout(options.OutputWav)) {
+            options.OutputWav = "-";
+        }
         if (options.OutputWav == "-" && options.Dump) {
             return UsageError("--dump and - both write to standard output");
         }

@@ -127,6 +127,10 @@ check "rate= in report" grep -q "18240 samples" "$work/stdout"
 check "WAV to stdout" run 0 "$examples/kick.ktu" -
 check "stdout holds the WAV" cmp -s "$work/stdout" "$work/kick.wav"
 check "stdout report on stderr" grep -q "standard output: 16758 samples" "$work/stderr"
+check "WAV to /dev/stdout" run 0 "$examples/kick.ktu" /dev/stdout
+check "/dev/stdout holds the WAV alone" cmp -s "$work/stdout" "$work/kick.wav"
+"$render" "$examples/kick.ktu" /dev/stdout 2>/dev/null | cat >"$work/piped.wav"
+check "WAV through a pipe" cmp -s "$work/piped.wav" "$work/kick.wav"
 check "nothing left in TMPDIR" test -z "$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'kettrik-render-*' -newer "$work/kick.wav" 2>/dev/null)"
 
 # A render that clips says how many samples it clipped; one that does not says nothing.
