@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -246,6 +247,17 @@ QTabBar* CMainDialog::ParameterTabBar() const {
 
 QString CMainDialog::ProductTitle(bool withBuild) const {
     return kettrik::ProductTitle(versionText_, buildText_, withBuild);
+}
+
+std::string CMainDialog::SoundFolder() const {
+    QString path = documentPath_;
+    if (path.isEmpty() && pluginMode_) {
+        path = pluginSoundPath_; // a new sound in plug-in mode still has the file Tuareg named
+    }
+    if (path.isEmpty()) {
+        return {};
+    }
+    return LocalPath(QFileInfo(path).absolutePath());
 }
 
 void CMainDialog::UpdateTitle() {

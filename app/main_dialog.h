@@ -62,6 +62,7 @@ public:
 
     // Recording an edit: sets NeedsRender and Modified when the sound changed.
     void CommitChanges() override;
+    std::string SoundFolder() const override;
 
     // Editing the table; a position of nullopt means the selected oscillator. Insert and
     // paste tell the user when the table is full and change nothing.
@@ -178,7 +179,9 @@ private:
     void ShowRestoredStep(const StepSelection& restored);
     void UpdateHistoryItems();
     void SelectOscillatorTab(int index);
-    void ShowWriteFailure(const QStringList& paths, bool staysOpen);
+    // Each failure is a path and why it could not be written.
+    static QString WriteFailureLine(const QString& path, const std::string& reason);
+    void ShowWriteFailure(const QStringList& failures, bool staysOpen);
     void OnBannerCommand(const QString& command, const QString& arguments);
 
     void RegisterTuaregPluginAtStartup();

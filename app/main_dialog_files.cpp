@@ -81,8 +81,9 @@ bool CMainDialog::Save() {
         return SaveAs();
     }
     CommitChanges();
-    if (!SaveSound(QFile::encodeName(documentPath_).toStdString(), *sound_)) {
-        ShowWriteFailure({documentPath_}, false);
+    std::string reason;
+    if (!SaveSound(QFile::encodeName(documentPath_).toStdString(), *sound_, &reason)) {
+        ShowWriteFailure({WriteFailureLine(documentPath_, reason)}, false);
         return false;
     }
     modified_ = false;
@@ -102,8 +103,9 @@ bool CMainDialog::SaveAs() {
     const QString path = dialog.PathName();
     CommitChanges();
     // The sound keeps its old file until the new one has really been written.
-    if (!SaveSound(QFile::encodeName(path).toStdString(), *sound_)) {
-        ShowWriteFailure({path}, false);
+    std::string reason;
+    if (!SaveSound(QFile::encodeName(path).toStdString(), *sound_, &reason)) {
+        ShowWriteFailure({WriteFailureLine(path, reason)}, false);
         return false;
     }
     documentPath_ = path;

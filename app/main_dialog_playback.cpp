@@ -75,8 +75,8 @@ QString UnplayableReason(const Sound& sound) {
 RenderOutcome CMainDialog::RenderWithProgress(const std::string& path, bool drawn) {
     RenderRun run(this, static_cast<QPushButton*>(Control(PlayButton)));
     const SampleHook hook = run.Hook(drawn ? renderView_->BeginRender(*sound_) : SampleHook());
-    const RenderOutcome outcome =
-        RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency, sound_->Count, &hook);
+    const RenderOutcome outcome = RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency,
+                                              sound_->Count, &hook, SoundFolder());
     if (drawn) {
         renderView_->update();
     }
@@ -202,16 +202,17 @@ void CMainDialog::ExportWav() {
     const SampleHook hook = run.Hook(renderView_->BeginRender(*sound_));
     const ExportOutcome outcome =
         RenderToFile(LocalPath(path), sound_->Oscillators, sound_->SampleFrequency, sound_->Count,
-                     format, &hook);
+                     format, &hook, SoundFolder());
     renderView_->update();
     if (!outcome.Written && !outcome.Cancelled) {
-        ShowWriteFailure({path}, false);
+        ShowWriteFailure({WriteFailureLine(path, outcome.Error)}, false);
     }
 }
 
 void CMainDialog::SaveWavAndReturn() {
     CommitChanges();
-    const bool soundSaved = SaveSound(LocalPath(pluginSoundPath_), *sound_);
+    std::string soundError;
+    const bool soundSaved = SaveSound(LocalPath(pluginSoundPath_), *sound_, &soundError);
     const RenderOutcome outcome = RenderWithProgress(LocalPath(pluginWavPath_), true);
     if (soundSaved && outcome.Written) {
         modified_ = false;
@@ -226,20 +227,27 @@ void CMainDialog::SaveWavAndReturn() {
     }
     QStringList failed;
     if (!soundSaved) {
-        failed << pluginSoundPath_;
+        failed << WriteFailureLine(pluginSoundPath_, soundError);
     }
     if (!outcome.Written && !outcome.Cancelled) {
-        failed << pluginWavPath_;
+        failed << WriteFailureLine(pluginWavPath_, outcome.Error);
     }
     if (!failed.isEmpty()) {
         ShowWriteFailure(failed, true);
     }
 }
 
-void CMainDialog::ShowWriteFailure(const QStringList& paths, bool staysOpen) {
-    QString text = paths.size() == 1 ? QStringLiteral("Could not write the file\n\n")
-                                     : QStringLiteral("Could not write the files\n\n");
-    text += paths.join(QLatin1Char('\n'));
+QString CMainDialog::WriteFailureLine(const QString& path, const std::string& reason) {
+    if (reason.empty()) {
+        return path;
+    }
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(reason);
+}
+
+void CMainDialog::ShowWriteFailure(const QStringList& failures, bool staysOpen) {
+    QString text = failures.size() == 1 ? QStringLiteral("Could not write the file\n\n")
+                                        : QStringLiteral("Could not write the files\n\n");
+    text += failures.join(QLatin1Char('\n'));
     if (staysOpen) {
         text += QStringLiteral("\n\nKettrik Orvalene stays open, so you can try again.");
     }

@@ -50,7 +50,7 @@ void CWavePreview::paintEvent(QPaintEvent* event) {
     // The file is open only for this drawing.
     const bool opened = o.Render.Source.Cache == nullptr;
     if (opened) {
-        OpenWavSource(o);
+        OpenWavSource(o, host_ != nullptr ? host_->SoundFolder() : std::string());
     }
     if (o.WaveForm == WavFileWave && o.Render.Source.Cache == nullptr) {
         o.WaveForm = Sine; // a missing or unreadable file sounds as a sine

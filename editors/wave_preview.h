@@ -5,6 +5,7 @@
 
 #include <QFrame>
 
+#include "editors/editor_host.h"
 #include "model/sound.h"
 
 namespace kettrik {
@@ -15,6 +16,8 @@ public:
     explicit CWavePreview(QWidget* parent = nullptr);
 
     void Bind(Oscillator& oscillator);
+    // Tells where the sound's file lies, so a relative WAV file name is found beside it.
+    void SetHost(const EditorHost* host) { host_ = host; }
 
     static constexpr QRgb WaveColour = 0xff0080f0;
 
@@ -28,6 +31,7 @@ protected:
 
 private:
     Oscillator* oscillator_ = nullptr;
+    const EditorHost* host_ = nullptr;
 };
 
 } // namespace kettrik

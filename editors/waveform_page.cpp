@@ -97,6 +97,11 @@ bool CWaveformPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void CWaveformPage::SetHost(EditorHost* host) {
+    host_ = host;
+    Preview()->SetHost(host);
+}
+
 CWavePreview* CWaveformPage::Preview() const {
     return static_cast<CWavePreview*>(controls_.value(PreviewBox));
 }
@@ -248,7 +253,7 @@ void CWaveformPage::TakeWavFile(const QString& chosen) {
         }
     }
     if (GetText(o.WavFile).size() > 1) {
-        OpenWavSource(o);
+        OpenWavSource(o, host_ != nullptr ? host_->SoundFolder() : std::string());
         const WavSource& source = o.Render.Source;
         if (source.Cache == nullptr) {
             SetText(o.WavFile, "");

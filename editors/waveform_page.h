@@ -24,7 +24,7 @@ public:
     // The settings and the player serve the file dialog's preview when a WAV file is chosen.
     CWaveformPage(SettingsStore& settings, AudioPlayer& player, QWidget* parent = nullptr);
 
-    void SetHost(EditorHost* host) { host_ = host; }
+    void SetHost(EditorHost* host);
 
     void BindWaveform(Oscillator& oscillator);
 

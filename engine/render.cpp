@@ -118,14 +118,15 @@ std::uint32_t NoiseRandomState() {
     return noiseState.load();
 }
 
-std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampleFrequency) {
+std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampleFrequency,
+                           std::string_view soundFolder) {
     const int n = ClampCount(count);
     std::int32_t maxEnd = 0;
     for (int i = 0; i < n; ++i) {
         Oscillator& o = table[i];
         RenderState& rs = o.Render;
         if (o.WaveForm == WavFileWave) {
-            OpenWavSource(o);
+            OpenWavSource(o, soundFolder);
         }
         rs.StartSample = TimeToSample(o.StartT, sampleFrequency);
         rs.EndSample = TimeToSample(o.EndT, sampleFrequency);
@@ -291,8 +292,9 @@ void FinishRender(OscillatorTable& table, int count) {
     }
 }
 
-double RenderPeak(OscillatorTable& table, int count, std::int32_t sampleFrequency) {
-    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency);
+double RenderPeak(OscillatorTable& table, int count, std::int32_t sampleFrequency,
+                  std::string_view soundFolder) {
+    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency, soundFolder);
     double peak = 0.0;
     for (std::int32_t n = 0; n <= maxEnd; ++n) {
         const SampleResult result = RenderSample(table, count, n);

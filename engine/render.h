@@ -6,14 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "model/sound.h"
 
 namespace kettrik {
 
 // Computes each oscillator's RenderState and opens WAV sources. Returns MaxEnd, the number
-// of samples the sound lasts.
-std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampleFrequency);
+// of samples the sound lasts. soundFolder is where the sound's file lies (empty for a sound
+// never saved); relative WAV file names are looked for there first.
+std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampleFrequency,
+                           std::string_view soundFolder = {});
 
 struct SampleResult {
     double Mix;
@@ -38,7 +41,8 @@ SampleResult RenderSample(OscillatorTable& table, int count, std::int32_t n, Noi
 void FinishRender(OscillatorTable& table, int count);
 
 // A whole render that writes nothing: the largest |sample| before clipping.
-double RenderPeak(OscillatorTable& table, int count, std::int32_t sampleFrequency);
+double RenderPeak(OscillatorTable& table, int count, std::int32_t sampleFrequency,
+                  std::string_view soundFolder = {});
 
 // The waveform at the oscillator's Phase, shaped by CurveShape2, between -1 and 1. A WAV-file
 // oscillator without an open source gives 0.

@@ -257,14 +257,27 @@ void SetWavMessageHandler(WavMessageHandler handler) {
     MessageHandler() = std::move(handler);
 }
 
-void OpenWavSource(Oscillator& oscillator) {
+std::string LocateWavFile(std::string_view wavFile, std::string_view soundFolder) {
+    const std::filesystem::path named{std::string(wavFile)};
+    if (named.empty() || named.is_absolute() || soundFolder.empty()) {
+        return std::string(wavFile);
+    }
+    const std::filesystem::path beside = std::filesystem::path(std::string(soundFolder)) / named;
+    std::error_code error;
+    if (std::filesystem::exists(beside, error)) {
+        return beside.string();
+    }
+    return std::string(wavFile);
+}
+
+void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder) {
     if (oscillator.WaveForm != WavFileWave) {
         return;
     }
     CloseWavSource(oscillator); // reopening must not leak the previous file
     WavSource& source = oscillator.Render.Source;
 
-    const std::string path(GetText(oscillator.WavFile));
+    const std::string path = LocateWavFile(GetText(oscillator.WavFile), soundFolder);
     // Only regular files: opening a FIFO would block, and a device or folder has no samples.
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "model/sound.h"
@@ -20,11 +21,18 @@ inline constexpr std::string_view CompressedWavMessage =
     "Sorry, compressed wav, i dont grok that yet!";
 inline constexpr std::string_view CompressedWavTitle = "Kettrik";
 
+// The file a WAV-file oscillator's text names. An absolute path stands as it is; a relative
+// one is looked for beside the sound file (in soundFolder, when known) first, then from the
+// current folder, so a sound and its samples play the same wherever the program started.
+// The text itself is never changed: it is the user's choice and travels with the file.
+std::string LocateWavFile(std::string_view wavFile, std::string_view soundFolder);
+
 // Does nothing unless the oscillator's WaveForm is WavFileWave. Afterwards the source is
 // either open (Render.Source.Cache set, at least one frame) or absent (all fields zero).
 // Reopening an open source closes it first. Files in a format it cannot decode call the
 // message handler once per open; missing or malformed files stay absent silently.
-void OpenWavSource(Oscillator& oscillator);
+// soundFolder is the folder of the sound file the oscillator belongs to, or empty.
+void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder = {});
 // Closes an open source (whatever the waveform has become) and clears the source fields;
 // for WAV-file oscillators the fields are cleared even when nothing was open.
 void CloseWavSource(Oscillator& oscillator);

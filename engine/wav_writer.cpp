@@ -107,19 +107,21 @@ ProgressSegment AdvanceRenderProgress(RenderProgress& progress, double clippedSa
 }
 
 RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
-                          std::int32_t sampleFrequency, int count, const SampleHook* hook) {
-    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency);
+                          std::int32_t sampleFrequency, int count, const SampleHook* hook,
+                          std::string_view soundFolder) {
+    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency, soundFolder);
     AtomicFileWriter file;
     if (!file.Open(path)) {
         FinishRender(table, count);
-        return {false, 0.0, 0};
+        return {false, 0.0, 0, 0, file.Error(), false};
     }
     // A failed write ends the render at once: a full disk must not keep the user waiting
     // for samples that can never be stored.
     const auto stop = [&](bool cancelled) {
+        std::string error = cancelled ? std::string() : file.Error();
         file.Abandon();
         FinishRender(table, count);
-        return RenderOutcome{false, 0.0, 0, cancelled};
+        return RenderOutcome{false, 0.0, 0, 0, std::move(error), cancelled};
     };
     const auto header = WavHeader(sampleFrequency, maxEnd);
     file.Write(header.data(), header.size());
@@ -132,6 +134,7 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
     std::size_t used = 0;
     double peak = 0.0;
     std::int32_t written = 0;
+    std::int32_t clippedCount = 0;
     for (std::int32_t n = 0;; ++n) {
         const SampleResult result = RenderSample(table, count, n);
         const double magnitude = std::fabs(result.Mix);
@@ -146,6 +149,9 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
         // only keeps the header true should the two ever disagree.
         if (!result.AnyActive || written >= maxEnd) {
             break;
+        }
+        if (magnitude > 1.0) {
+            ++clippedCount;
         }
         PutLe16(&block[used], static_cast<std::uint16_t>(SampleToPcm16(clipped)));
         used += 2;
@@ -168,7 +174,10 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
     }
     const bool ok = file.Commit();
     FinishRender(table, count);
-    return {ok, peak, ok ? written : 0, false};
+    if (!ok) {
+        return {false, peak, 0, 0, file.Error(), false};
+    }
+    return {true, peak, written, clippedCount, {}, false};
 }
 
 } // namespace kettrik

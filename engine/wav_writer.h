@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "model/sound.h"
 
@@ -39,18 +40,20 @@ ProgressSegment AdvanceRenderProgress(RenderProgress& progress, double clippedSa
 using SampleHook = std::function<bool(double clippedSample)>;
 
 struct RenderOutcome {
-    bool Written;         // false: cancelled, or the file could not be created or written
-    double Peak;          // largest |sample| before clipping (0 when nothing was written)
-    std::int32_t Samples; // samples written
-    bool Cancelled = false;
+    bool Written;             // false: cancelled, or the file could not be created or written
+    double Peak;              // largest |sample| before clipping (0 when nothing was written)
+    std::int32_t Samples;     // samples written
+    std::int32_t Clipped = 0; // samples written that lay outside -1..1 before clipping
+    std::string Error;        // why the file could not be written, when it could not
+    bool Cancelled = false;   // the hook asked to stop
 };
 
 // Renders the whole sound into path (written atomically). The render stops at the first
 // failed write or when the hook says so; the target is then left as it was. The render state
-// is cleared and WAV sources closed whatever happens.
+// is cleared and WAV sources closed whatever happens. soundFolder: see PrepareRender.
 RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
-                          std::int32_t sampleFrequency, int count,
-                          const SampleHook* hook = nullptr);
+                          std::int32_t sampleFrequency, int count, const SampleHook* hook = nullptr,
+                          std::string_view soundFolder = {});
 
 // The 16-bit value written for a sample: clipped to -1..1, times 32760, truncated; NaN is 0.
 double ClipSample(double sample);

@@ -1,5 +1,7 @@
 // LoadSound over any bytes, then SaveSound and LoadSound again: the sound is always usable,
 // and what was saved reads back (texts and integers exactly, reals to six decimals).
+#include <unistd.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +25,20 @@ void Check(bool condition) {
     }
 }
 
+// Saving flushes every file to disk; in a memory-backed folder that costs nothing, so the
+// fuzzer runs as fast as the code it tests.
+std::filesystem::path ScratchFolder() {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0) {
+        return "/dev/shm";
+    }
+    return std::filesystem::temp_directory_path();
+}
+
 // Fixed for the process, distinct between processes fuzzing side by side.
 const std::string& TempPath(const char* suffix) {
     static const std::string base =
-        (std::filesystem::temp_directory_path() /
-         ("kettrik-load-sound-fuzz-" + std::to_string(std::random_device{}())))
+        (ScratchFolder() / ("kettrik-load-sound-fuzz-" + std::to_string(std::random_device{}())))
             .string();
     static const std::string input = base + "-in.ktu";
     static const std::string output = base + "-out.ktu";

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the WAV reader as a real file, then reads every frame it claims
-// and a few it must refuse.
+// and a few it must refuse. The file is removed as soon as the reader holds it open.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     oscillator.WaveForm = kettrik::WavFileWave;
     kettrik::SetText(oscillator.WavFile, path);
     kettrik::OpenWavSource(oscillator);
+    // The open source keeps the file; its name goes at once, so no run leaves files behind,
+    // however it ends.
+    std::remove(path.c_str());
 
     const kettrik::WavSource& source = oscillator.Render.Source;
     const std::int64_t frames = std::min<std::int64_t>(source.FrameCount, 100000);

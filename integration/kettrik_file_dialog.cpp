@@ -5,11 +5,13 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -336,11 +338,34 @@ void CKettrikFileDialog::OnSelectionChanged(const QString& path) {
         commentBox_->clear();
         return;
     }
+    ShowFile(path);
+    if (autoPlayBox_->isChecked()) {
+        PlayCurrentFile();
+    }
+}
+
+void CKettrikFileDialog::ShowFile(const QString& path) {
     preview_->CurrentFile = path;
     commentBox_->setPlainText(QString::fromStdString(ReadCommentPreview(LocalPath(path))));
-    if (autoPlayBox_->isChecked()) {
-        Play();
+}
+
+// The file named in the name box, when the user typed the name of an existing file there
+// instead of picking it in the list: with the default extension added when it has none.
+QString CKettrikFileDialog::TypedFile() const {
+    const auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameBox == nullptr || nameBox->text().trimmed().isEmpty()) {
+        return {};
     }
+    const QString typed = QDir(directory()).absoluteFilePath(nameBox->text().trimmed());
+    // The default extension is written in capitals; files on disk mostly are not.
+    const QString suffix = QLatin1Char('.') + defaultSuffix();
+    for (const QString& candidate : {typed, typed + suffix, typed + suffix.toLower()}) {
+        const QFileInfo info(candidate);
+        if (info.exists() && !info.isDir()) {
+            return info.absoluteFilePath();
+        }
+    }
+    return {};
 }
 
 void CKettrikFileDialog::Play() {
@@ -349,6 +374,14 @@ void CKettrikFileDialog::Play() {
         running->Cancel();
         return;
     }
+    const QString typed = TypedFile();
+    if (!typed.isEmpty() && typed != preview_->CurrentFile) {
+        ShowFile(typed);
+    }
+    PlayCurrentFile();
+}
+
+void CKettrikFileDialog::PlayCurrentFile() {
     const QString path = preview_->CurrentFile;
     if (path.isEmpty()) {
         return;
@@ -377,8 +410,9 @@ void CKettrikFileDialog::Play() {
     {
         RenderRun run(this, playButton_);
         const SampleHook hook = run.Hook();
-        outcome =
-            RenderToWav(wavPath, sound.Oscillators, sound.SampleFrequency, sound.Count, &hook);
+        // The sample of a WAV-file oscillator lies beside the sound it belongs to.
+        outcome = RenderToWav(wavPath, sound.Oscillators, sound.SampleFrequency, sound.Count, &hook,
+                              LocalPath(QFileInfo(path).absolutePath()));
     }
     // A cancelled preview keeps nothing and plays nothing; a failed one is handed to the
     // player all the same, which says why it cannot play it.

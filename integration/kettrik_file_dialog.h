@@ -53,7 +53,10 @@ private:
     void OnAutoPlayClicked(bool checked);
     void OnSelectionChanged(const QString& path);
     void OnFilterSelected(const QString& filter);
-    void Play();
+    void ShowFile(const QString& path);
+    QString TypedFile() const;
+    void Play(); // the "Play" button: the typed file name, else the one selected
+    void PlayCurrentFile();
 
     SettingsStore& settings_;
     AudioPlayer& player_;

@@ -1,5 +1,11 @@
 #include "model/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -10,7 +16,7 @@ namespace {
 
 constexpr std::size_t BlockBytes = 1u << 20;
 
-// The file a path finally names, so that a link is kept and its target replaced.
+// The file a path finally names, so that a link is kept and its target written.
 std::filesystem::path FollowLinks(const std::filesystem::path& path) {
     std::filesystem::path current = path;
     for (int depth = 0; depth < 40; ++depth) {
@@ -32,48 +38,188 @@ std::string RandomDigits() {
     return std::to_string(generator() % 1000000000000ull);
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Flushes a folder's entries, so a rename survives a crash. Some file systems cannot flush a
+// folder; that is no reason to call the write failed.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// fsync on a pipe or a terminal has nothing to flush.
+bool SyncFailed(int fd) {
+    return ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP;
+}
+
+// A nameless scratch file in the temporary folder, for targets whose own folder takes no
+// new files.
+int AnonymousScratchFile() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = (folder != nullptr && *folder != '\0') ? folder : "/tmp";
+    pattern += "/kettrik-write-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        ::unlink(pattern.c_str());
+    }
+    return fd;
+}
+
 } // namespace
+
+std::string ErrorText(int errorNumber) {
+    return std::error_code(errorNumber, std::generic_category()).message();
+}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Abandon();
 }
 
+void AtomicFileWriter::Fail(int errorNumber) {
+    if (!failed_) {
+        error_ = ErrorText(errorNumber);
+    }
+    failed_ = true;
+}
+
 bool AtomicFileWriter::Open(const std::string& targetPath) {
     Abandon();
     failed_ = false;
+    error_.clear();
+    mode_ = Mode::Replace;
+
+    struct stat existing {};
+    const bool exists = ::stat(targetPath.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        Fail(errno);
+        return false;
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        Fail(EISDIR);
+        return false;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A pipe without a reader would block the open for ever. The reader gets a moment to
+        // arrive (a shell starts both ends at once), then the write fails.
+        mode_ = Mode::Direct;
+        for (int wait = 0; wait < 25; ++wait) {
+            fd_ = ::open(targetPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            if (fd_ >= 0 || errno != ENXIO) {
+                break;
+            }
+            ::usleep(20000);
+        }
+        if (fd_ < 0) {
+            Fail(errno);
+            return false;
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        targetPath_ = targetPath;
+        return true;
+    }
+
     targetPath_ = FollowLinks(targetPath).string();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string candidate = targetPath_ + ".tmp-" + RandomDigits();
-        file_ = std::fopen(candidate.c_str(), "wbx");
-        if (file_ != nullptr) {
-            tempPath_ = std::move(candidate);
-            return true;
+    if (exists) {
+        // Opening for writing, without truncating, asks the system the real question: mode
+        // bits, access lists, read-only mounts and immutable files all answer here.
+        targetFd_ = ::open(targetPath_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (targetFd_ < 0 || ::fstat(targetFd_, &existing) != 0) {
+            Fail(errno);
+            CloseAll();
+            return false;
+        }
+        if (existing.st_nlink > 1) {
+            mode_ = Mode::InPlace;
         }
     }
-    return false;
+
+    int createError = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string candidate = targetPath_ + ".tmp-" + RandomDigits();
+        fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                     exists ? S_IRUSR | S_IWUSR : 0666);
+        if (fd_ >= 0) {
+            tempPath_ = std::move(candidate);
+            break;
+        }
+        createError = errno;
+        if (createError != EEXIST) {
+            break;
+        }
+    }
+    if (fd_ < 0) {
+        if (!exists) {
+            Fail(createError);
+            return false;
+        }
+        // A writable file in a folder that takes no new files can still be rewritten.
+        mode_ = Mode::InPlace;
+        fd_ = AnonymousScratchFile();
+        if (fd_ < 0) {
+            Fail(errno);
+            CloseAll();
+            return false;
+        }
+        return true;
+    }
+    if (exists && mode_ == Mode::Replace) {
+        // The copy takes the target's owner, group and mode; where it cannot (another
+        // user's file in a shared folder), the target is rewritten instead of replaced.
+        struct stat copy {};
+        const bool owned = ::fstat(fd_, &copy) == 0 &&
+                           ((copy.st_uid == existing.st_uid && copy.st_gid == existing.st_gid) ||
+                            ::fchown(fd_, existing.st_uid, existing.st_gid) == 0);
+        if (!owned || ::fchmod(fd_, existing.st_mode & 07777) != 0) {
+            mode_ = Mode::InPlace;
+        }
+    }
+    if (mode_ == Mode::Replace && targetFd_ >= 0) {
+        ::close(targetFd_);
+        targetFd_ = -1;
+    }
+    return true;
+}
+
+void AtomicFileWriter::WriteAll(const char* data, std::size_t size) {
+    if (failed_) {
+        return;
+    }
+    while (size > 0) {
+        const ssize_t done = ::write(fd_, data, size);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail(errno);
+            return;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
 }
 
 void AtomicFileWriter::FlushPending() {
     if (pending_.empty()) {
         return;
     }
-    if (file_ == nullptr ||
-        std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) {
-        failed_ = true;
-    }
+    WriteAll(pending_.data(), pending_.size());
     pending_.clear();
 }
 
 void AtomicFileWriter::Write(const void* data, std::size_t size) {
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         failed_ = true;
         return;
     }
     if (size >= BlockBytes) {
         FlushPending();
-        if (std::fwrite(data, 1, size, file_) != size) {
-            failed_ = true;
-        }
+        WriteAll(static_cast<const char*>(data), size);
         return;
     }
     pending_.append(static_cast<const char*>(data), size);
@@ -82,60 +228,131 @@ void AtomicFileWriter::Write(const void* data, std::size_t size) {
     }
 }
 
+// Rewrites the target from the complete copy: over the old bytes from the start, then cut to
+// the new length, so the file is never shorter than what is already written.
+bool AtomicFileWriter::CopyIntoTarget() {
+    const off_t size = ::lseek(fd_, 0, SEEK_END);
+    if (size < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        Fail(errno);
+        return false;
+    }
+    std::string block(BlockBytes, '\0');
+    off_t offset = 0;
+    while (offset < size) {
+        const ssize_t got = ::read(fd_, block.data(), block.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            Fail(got < 0 ? errno : EIO);
+            return false;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t done = ::pwrite(targetFd_, block.data() + put,
+                                          static_cast<std::size_t>(got - put), offset);
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done < 0) {
+                Fail(errno);
+                return false;
+            }
+            put += done;
+            offset += done;
+        }
+    }
+    if (::ftruncate(targetFd_, size) != 0 || ::fsync(targetFd_) != 0) {
+        Fail(errno);
+        return false;
+    }
+    return true;
+}
+
 bool AtomicFileWriter::Commit() {
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         return false;
     }
     FlushPending();
-    if (std::fflush(file_) != 0) {
-        failed_ = true;
-    }
-    if (std::fclose(file_) != 0) {
-        failed_ = true;
-    }
-    file_ = nullptr;
-    std::error_code error;
-    if (!failed_) {
-        std::error_code statusError;
-        const std::filesystem::file_status existing =
-            std::filesystem::status(targetPath_, statusError);
-        if (!statusError && std::filesystem::exists(existing)) {
-            std::filesystem::permissions(tempPath_, existing.permissions(),
-                                         std::filesystem::perm_options::replace, error);
-            failed_ = static_cast<bool>(error);
+    switch (mode_) {
+    case Mode::Direct:
+        if (!failed_ && SyncFailed(fd_)) {
+            Fail(errno);
         }
+        break;
+    case Mode::Replace:
+        if (!failed_ && ::fsync(fd_) != 0) {
+            Fail(errno);
+        }
+        if (!failed_) {
+            if (::close(fd_) != 0) {
+                Fail(errno);
+            }
+            fd_ = -1;
+        }
+        if (!failed_ && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
+            Fail(errno);
+        }
+        if (!failed_) {
+            tempPath_.clear(); // it is the target now
+            SyncFolder(FolderOf(targetPath_));
+        }
+        break;
+    case Mode::InPlace:
+        if (!failed_) {
+            CopyIntoTarget();
+        }
+        break;
     }
-    if (!failed_) {
-        std::filesystem::rename(tempPath_, targetPath_, error);
-        failed_ = static_cast<bool>(error);
+    CloseAll();
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
     }
-    if (failed_) {
-        std::filesystem::remove(tempPath_, error);
-    }
-    tempPath_.clear();
     return !failed_;
+}
+
+void AtomicFileWriter::CloseAll() {
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && mode_ == Mode::Direct) {
+            Fail(errno);
+        }
+        fd_ = -1;
+    }
+    if (targetFd_ >= 0) {
+        if (::close(targetFd_) != 0) {
+            Fail(errno);
+        }
+        targetFd_ = -1;
+    }
 }
 
 void AtomicFileWriter::Abandon() {
     pending_.clear();
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (targetFd_ >= 0) {
+        ::close(targetFd_);
+        targetFd_ = -1;
     }
     if (!tempPath_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(tempPath_, ignored);
+        ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view contents) {
+bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string* reason) {
     AtomicFileWriter writer;
-    if (!writer.Open(path)) {
-        return false;
+    bool ok = writer.Open(path);
+    if (ok) {
+        writer.Write(contents);
+        ok = writer.Commit();
     }
-    writer.Write(contents);
-    return writer.Commit();
+    if (!ok && reason != nullptr) {
+        *reason = writer.Error();
+    }
+    return ok;
 }
 
 } // namespace kettrik

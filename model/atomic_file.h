@@ -1,9 +1,17 @@
-// Writing a file so that readers see either the old contents or the new, never half of it:
-// the bytes go to a temporary file in the same folder, which then replaces the target.
+// Writing a file so that readers see either the old contents or the new, never half of it,
+// and so that a save never takes more than the user asked for.
+//
+// The bytes first go to a complete temporary copy. A regular file is then replaced: the copy
+// is given the target's owner, group and mode, flushed to disk and renamed over it, and the
+// folder is flushed. When replacing would lose something (the target has other hard links,
+// or its owner or group cannot be given to the copy, or no copy can be made in its folder)
+// the target is rewritten in place from the complete copy instead, so every name keeps
+// seeing one file. A target that is not a regular file (a pipe, a device, /dev/stdout) is
+// written into directly. A target the user may not write is refused before anything is
+// written; its permissions are the user's decision, not the folder's.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -16,32 +24,49 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter(); // an uncommitted write is abandoned and its temporary file removed
 
-    // Creates the temporary file beside the target (a symbolic link is followed, so the
-    // file it points at is replaced): the target's name + ".tmp-" + random digits, created
-    // exclusively. False when it cannot be created.
+    // Checks that the target may be written and creates the temporary copy beside it (a
+    // symbolic link is followed, so the file it points at is written): the target's name +
+    // ".tmp-" + random digits, created exclusively. False when the target may not be
+    // written or no copy can be made; Error() then says why.
     bool Open(const std::string& targetPath);
     // Buffered; a failure is remembered and reported by Commit.
     void Write(const void* data, std::size_t size);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     // True once a write has failed (or Open did not succeed): what follows is wasted.
-    bool Failed() const { return failed_ || file_ == nullptr; }
-    // Flushes, closes and renames over the target, which keeps an existing target's
-    // permissions. False if anything failed (or Open did not succeed); the target is then
-    // unchanged and the temporary file removed.
+    bool Failed() const { return failed_ || fd_ < 0; }
+    // Flushes and puts the copy in place. False if anything failed (or Open did not
+    // succeed); a replaced target is then unchanged and the temporary file removed.
     bool Commit();
     void Abandon();
 
-private:
-    void FlushPending();
+    // Why the last Open or Commit failed, as the system words it ("Permission denied",
+    // "No space left on device"); empty when nothing failed.
+    const std::string& Error() const { return error_; }
 
-    std::FILE* file_ = nullptr;
+private:
+    enum class Mode { Replace, InPlace, Direct };
+
+    void FlushPending();
+    void WriteAll(const char* data, std::size_t size);
+    void Fail(int errorNumber);
+    bool CopyIntoTarget();
+    void CloseAll();
+
+    Mode mode_ = Mode::Replace;
+    int fd_ = -1;         // the temporary copy, or the target itself when writing directly
+    int targetFd_ = -1;   // the existing target, opened for writing (in-place updates)
     std::string pending_; // written in large blocks
     std::string targetPath_;
-    std::string tempPath_;
+    std::string tempPath_; // empty when the copy has no name
+    std::string error_;
     bool failed_ = false;
 };
 
-// The whole file in one go.
-bool WriteFileAtomically(const std::string& path, std::string_view contents);
+// The whole file in one go. When it fails and reason is given, *reason says why.
+bool WriteFileAtomically(const std::string& path, std::string_view contents,
+                         std::string* reason = nullptr);
+
+// The system's wording of an error number.
+std::string ErrorText(int errorNumber);
 
 } // namespace kettrik

@@ -1,9 +1,11 @@
 #include "model/profile_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 #include "model/atomic_file.h"
 #include "model/number_text.h"
@@ -181,17 +183,21 @@ std::string FormatProfileText(const ProfileDocument& document) {
 
 ProfileReadResult ReadProfileFile(const std::string& path, ProfileDocument& document) {
     document = ProfileDocument{};
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return ProfileReadResult::Missing;
+    // Opened without waiting, then looked at: a pipe or a device is never read, since reading
+    // one could wait for ever or never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ProfileReadResult::Missing
+                                                   : ProfileReadResult::Unreadable;
     }
-    if (error || status.type() == std::filesystem::file_type::directory) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
         return ProfileReadResult::Unreadable;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return ProfileReadResult::Unreadable;
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return ProfileReadResult::NotAFile;
     }
     // The size is not trusted (a file may grow, or report none): reading stops one byte past
     // the limit.
@@ -199,18 +205,24 @@ ProfileReadResult ReadProfileFile(const std::string& path, ProfileDocument& docu
     char buffer[65536];
     bool failed = false;
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        text.append(buffer, got);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            failed = true;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() > MaxProfileFileBytes) {
             failed = true;
             break;
         }
-        if (got < sizeof buffer) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
     }
-    std::fclose(file);
+    ::close(fd);
     if (failed) {
         return ProfileReadResult::Unreadable;
     }
@@ -218,8 +230,9 @@ ProfileReadResult ReadProfileFile(const std::string& path, ProfileDocument& docu
     return ProfileReadResult::Read;
 }
 
-bool WriteProfileFile(const std::string& path, const ProfileDocument& document) {
-    return WriteFileAtomically(path, FormatProfileText(document));
+bool WriteProfileFile(const std::string& path, const ProfileDocument& document,
+                      std::string* reason) {
+    return WriteFileAtomically(path, FormatProfileText(document), reason);
 }
 
 std::optional<std::string> FindSectionValue(const ProfileDocument::Section& section,

@@ -42,12 +42,16 @@ ProfileDocument ParseProfileText(std::string_view text);
 // Every line followed by CR LF; a header is written as "[Name]".
 std::string FormatProfileText(const ProfileDocument& document);
 
-enum class ProfileReadResult { Read, Missing, Unreadable };
+enum class ProfileReadResult { Read, Missing, Unreadable, NotAFile };
 // Missing: no such file (an empty document). Unreadable: it exists but could not be read,
-// or is too large (an empty document, and a writer must not replace the file).
+// or is too large, or is a folder (an empty document, and a writer must not replace the
+// file). NotAFile: a pipe, a device or a socket, which is never read (an empty document; a
+// writer writes into it as into a new file).
 ProfileReadResult ReadProfileFile(const std::string& path, ProfileDocument& document);
-// Writes the whole document atomically; false when the file could not be written.
-bool WriteProfileFile(const std::string& path, const ProfileDocument& document);
+// Writes the whole document atomically; false when the file could not be written, and then
+// *reason (when given) says why.
+bool WriteProfileFile(const std::string& path, const ProfileDocument& document,
+                      std::string* reason = nullptr);
 
 // The value of a key, unlimited in length, or nothing when the section or key is missing.
 std::optional<std::string> FindProfileValue(const ProfileDocument& document,

@@ -258,9 +258,13 @@ void LoadSound(const std::string& path, Sound& sound) {
     LinkOscillators(sound.Oscillators, sound.Count);
 }
 
-bool SaveSound(const std::string& path, const Sound& sound) {
+bool SaveSound(const std::string& path, const Sound& sound, std::string* reason) {
     ProfileDocument document;
     if (ReadProfileFile(path, document) == ProfileReadResult::Unreadable) {
+        // Writing without the old contents would drop the keys other programs keep there.
+        if (reason != nullptr) {
+            *reason = "the file there cannot be read, so it cannot be updated";
+        }
         return false;
     }
     ProfileSectionIndex index(document);
@@ -273,7 +277,7 @@ bool SaveSound(const std::string& path, const Sound& sound) {
     for (int i = 0; i < count; ++i) {
         WriteOscillator(index.Ensure(document, SectionName(i)), sound.Oscillators[i]);
     }
-    return WriteProfileFile(path, document);
+    return WriteProfileFile(path, document, reason);
 }
 
 bool IsSoundFile(const std::string& path) {

@@ -24,8 +24,9 @@ void LoadSound(const std::string& path, Sound& sound);
 // Writes the sound's keys into the file, keeping every other section and key that is there.
 // The file is read once, updated in memory and written once, atomically. False when the
 // existing file could not be read or the new one could not be written; the file on disk is
-// then unchanged. A Count outside 1..MaxOscillators is written as the nearest limit.
-bool SaveSound(const std::string& path, const Sound& sound);
+// then unchanged, and *reason (when given) says why. A Count outside 1..MaxOscillators is
+// written as the nearest limit.
+bool SaveSound(const std::string& path, const Sound& sound, std::string* reason = nullptr);
 
 // True when the file's [Common] section has an Oscillators key.
 bool IsSoundFile(const std::string& path);

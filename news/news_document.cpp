@@ -29,9 +29,10 @@ NewsCommand CommandOf(std::string_view value) {
     return {std::string(value.substr(0, blank)), std::string(value.substr(blank + 1))};
 }
 
+// A command is taken whole or not at all: cut short, a "Set" would store a value nobody sent.
 void AddCommand(std::vector<NewsCommand>& commands, std::string_view value) {
-    if (!value.empty() && commands.size() < MaxNewsCommands) {
-        commands.push_back(CommandOf(Bounded(value)));
+    if (!value.empty() && value.size() <= MaxNewsValueChars && commands.size() < MaxNewsCommands) {
+        commands.push_back(CommandOf(value));
     }
 }
 

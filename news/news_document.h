@@ -39,7 +39,8 @@ struct NewsDocument {
 };
 
 // The news in bytes, or nothing when they are not news: too large, holding a NUL byte (not
-// text), or without a title. Values are cut to MaxNewsValueChars bytes.
+// text), or without a title. The title and text lines are cut to MaxNewsValueChars bytes; a
+// longer command is skipped whole.
 std::optional<NewsDocument> ParseNewsDocument(std::string_view bytes);
 
 // True for an address that starts with "http://" or "https://" in any case.

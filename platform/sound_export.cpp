@@ -238,19 +238,22 @@ float SampleToFloat(double sample) {
 
 ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
                            std::int32_t sampleFrequency, int count, ExportFormat format,
-                           const SampleHook* hook) {
+                           const SampleHook* hook, std::string_view soundFolder) {
     if (format == ExportFormat::Wav16) {
-        const RenderOutcome outcome = RenderToWav(path, table, sampleFrequency, count, hook);
-        return {outcome.Written, outcome.Peak, outcome.Samples, outcome.Cancelled};
+        const RenderOutcome outcome =
+            RenderToWav(path, table, sampleFrequency, count, hook, soundFolder);
+        return {outcome.Written,   outcome.Peak,  outcome.Samples,
+                outcome.Cancelled, outcome.Error, outcome.Clipped};
     }
-    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency);
+    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency, soundFolder);
     auto sink = std::make_unique<SndfileSink>(format, sampleFrequency);
     if (!sink->Opened()) {
         FinishRender(table, count);
-        return {false, 0.0, 0};
+        return {false, 0.0, 0, false, "the encoder could not start"};
     }
     double peak = 0.0;
     std::int32_t written = 0;
+    std::int32_t clipped = 0;
     // The same loop as the 16-bit writer's, so every format ends on the same sample.
     for (std::int32_t n = 0;; ++n) {
         const SampleResult result = RenderSample(table, count, n);
@@ -265,6 +268,9 @@ ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
         if (!result.AnyActive || written >= maxEnd) {
             break;
         }
+        if (magnitude > 1.0 && format != ExportFormat::Float) {
+            ++clipped; // float keeps the mix as it is
+        }
         sink->Add(result.Mix);
         ++written;
     }
@@ -272,13 +278,14 @@ ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
         sink->Add(0.0); // keeps the length the header promised, as the 16-bit writer does
     }
     FinishRender(table, count);
-    bool ok = sink->Finish();
-    if (ok) {
-        const std::vector<unsigned char>& bytes = sink->Bytes();
-        ok = WriteFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!sink->Finish()) {
+        return {false, peak, 0, false, "the encoder failed"};
     }
-    return {ok, peak, ok ? written : 0};
+    const std::vector<unsigned char>& bytes = sink->Bytes();
+    std::string reason;
+    const bool ok = WriteFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &reason);
+    return {ok, peak, ok ? written : 0, false, ok ? std::string() : reason, clipped};
 }
 
 } // namespace kettrik

@@ -29,19 +29,21 @@ std::optional<ExportFormat> ExportFormatFromName(std::string_view name);
 std::string_view ExportExtension(ExportFormat format);
 
 struct ExportOutcome {
-    bool Written;           // false: the file could not be made or written
-    double Peak;            // largest |sample| before clipping
-    std::int32_t Samples;   // samples written
-    bool Cancelled = false; // the hook asked to stop; nothing was written
+    bool Written;             // false: the file could not be made or written
+    double Peak;              // largest |sample| before clipping
+    std::int32_t Samples;     // samples written
+    bool Cancelled = false;   // the hook asked to stop; nothing was written
+    std::string Error;        // why the file could not be written, when it could not
+    std::int32_t Clipped = 0; // samples written that lay outside -1..1 before clipping
 };
 
 // Renders the whole sound into path in the format, replacing the file only once the new one is
 // complete. The render state is cleared and WAV sources closed whatever happens. The hook sees
 // every sample clipped, as the 16-bit writer hands it on, whatever the format, and stops the
-// render by returning false.
+// render by returning false. soundFolder: see PrepareRender.
 ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
                            std::int32_t sampleFrequency, int count, ExportFormat format,
-                           const SampleHook* hook = nullptr);
+                           const SampleHook* hook = nullptr, std::string_view soundFolder = {});
 
 // The 24-bit value of a sample: clipped to -1..1, times 32760 x 256, truncated; NaN is 0.
 std::int32_t SampleToPcm24(double sample);

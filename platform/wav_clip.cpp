@@ -1,5 +1,9 @@
 #include "platform/wav_clip.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +29,26 @@ std::uint32_t Le32At(const std::vector<unsigned char>& bytes, std::size_t at) {
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes,
                    std::string& reason) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Opened without waiting and looked at first: a pipe or a device named like a WAV file
+    // could keep the read waiting for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        reason = std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        reason = "not a regular file";
+        return false;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
         reason = std::strerror(errno);
+        ::close(fd);
         return false;
     }
     bytes.clear();

@@ -1,8 +1,13 @@
 // kettrik-render: renders sound files to WAV from the command line, for batch export,
 // scripting and tests. Exit status: 0 done, 1 a file could not be read or written, 2 usage.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +18,7 @@
 #include "engine/render.h"
 #include "engine/wav_reader.h"
 #include "engine/wav_writer.h"
+#include "model/atomic_file.h"
 #include "model/number_text.h"
 #include "model/profile_file.h"
 #include "model/sound_file.h"
@@ -28,12 +34,16 @@ constexpr std::string_view Usage =
     "[OUT.wav]\n"
     "       kettrik-render [--rate N] [--normalize] [--format F] -o DIR IN.ktu...\n"
     "\n"
+    "  OUT.wav       the WAV file to write; - writes it to standard output\n"
     "  --rate N      render at N Hz (sets the sound's sample frequency)\n"
     "  --format F    wav16 (the default), wav24, float, flac16 or flac24\n"
     "  --normalize   scale the On generators so the loudest sample reaches full scale\n"
     "  --save SOUND  write the sound, as modified, to SOUND\n"
     "  --dump        print the sound, as loaded and modified, as JSON on standard output\n"
-    "  -o DIR        render every IN to DIR/<name>.wav (.flac for the FLAC formats)\n";
+    "  -o DIR        render every IN to DIR/<name>.wav (.flac for the FLAC formats)\n"
+    "  --version     print the version\n";
+
+constexpr const char* VersionLine = "kettrik-render 5.01 (Build 54)\n";
 
 struct Options {
     std::int32_t Rate = 0; // 0: as stored
@@ -58,14 +68,40 @@ bool ParseRate(std::string_view text, std::int32_t& rate) {
            rate <= 768000;
 }
 
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+    if (text.size() < tail.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = text[text.size() - tail.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != tail[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A name that sounds use, or an existing file that holds a sound.
+bool HoldsSound(const std::string& path) {
+    return EndsWithNoCase(path, ".ktu") || EndsWithNoCase(path, ".ktp") || IsSoundFile(path);
+}
+
+// Standard output by any of its names: the WAV then goes out through the descriptor the
+// caller set up (a pipe, a file opened for appending), and the report line stays off it.
+bool NamesStdout(std::string_view path) {
+    return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
 // Returns 0 when the options are complete, else the exit status to end with.
 int ParseOptions(int argc, char** argv, Options& options) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--rate") {
-            if (!hasValue || !ParseRate(argv[++i], options.Rate)) {
+        if (arg == "--rate" || arg.starts_with("--rate=")) {
+            const bool joined = arg.starts_with("--rate=");
+            if ((!joined && !hasValue) ||
+                !ParseRate(joined ? arg.substr(7) : std::string_view(argv[++i]), options.Rate)) {
                 return UsageError("--rate needs a whole number of Hz from 1000 to 768000");
             }
         } else if (arg == "--format") {
@@ -75,6 +111,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
                 return UsageError("--format needs wav16, wav24, float, flac16 or flac24");
             }
             options.Format = *format;
+        } else if (arg == "--version") {
+            std::fputs(VersionLine, stdout);
+            return -1;
         } else if (arg == "--normalize") {
             options.Normalize = true;
         } else if (arg == "--dump") {
@@ -118,6 +157,19 @@ int ParseOptions(int argc, char** argv, Options& options) {
     options.Inputs.push_back(positional[0]);
     if (positional.size() == 2) {
         options.OutputWav = positional[1];
+        // Two sounds (a slip, or a pattern that matched two) must not make the second one
+        // the output and overwrite it with samples.
+        if (NamesStdout(options.OutputWav)) {
+            options.OutputWav = "-";
+        }
+        if (options.OutputWav == "-" && options.Dump) {
+            return UsageError("--dump and - both write to standard output");
+        }
+        if (options.OutputWav != "-" && HoldsSound(options.OutputWav)) {
+            return UsageError(options.OutputWav +
+                              " is a sound file, not a WAV file to write; use -o DIR to render "
+                              "several sounds");
+        }
     }
     if (options.OutputWav.empty() && options.SavePath.empty() && !options.Dump) {
         return UsageError("nothing to do: give OUT.wav, --save or --dump");
@@ -180,27 +232,9 @@ void DumpSound(const Sound& sound) {
     std::fputs(out.c_str(), stdout);
 }
 
-// A WAV-file oscillator's relative path is looked up where the program runs; when nothing is
-// there, beside the sound file, so a folder of sounds and their samples renders from anywhere.
-void ResolveWavPaths(Sound& sound, const fs::path& soundFolder) {
-    for (int i = 0; i < ClampCount(sound.Count); ++i) {
-        Oscillator& o = sound.Oscillators[i];
-        const fs::path wav(std::string(GetText(o.WavFile)));
-        std::error_code error;
-        if (o.WaveForm != WavFileWave || wav.empty() || wav.is_absolute() ||
-            fs::exists(wav, error)) {
-            continue;
-        }
-        const fs::path beside = soundFolder / wav;
-        if (fs::exists(beside, error)) {
-            SetText(o.WavFile, beside.string());
-        }
-    }
-}
-
-void Normalize(Sound& sound, Sound& renderCopy) {
-    const double peak =
-        RenderPeak(renderCopy.Oscillators, renderCopy.Count, renderCopy.SampleFrequency);
+void Normalize(Sound& sound, Sound& renderCopy, const std::string& soundFolder) {
+    const double peak = RenderPeak(renderCopy.Oscillators, renderCopy.Count,
+                                   renderCopy.SampleFrequency, soundFolder);
     if (!(peak > 0.0) || !std::isfinite(peak)) {
         return;
     }
@@ -220,6 +254,65 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
 }
 
+// Relative WAV file names are looked for beside the sound first, as the window does.
+std::string SoundFolderOf(const std::string& input) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(input), error);
+    return error ? fs::path(input).parent_path().string() : absolute.parent_path().string();
+}
+
+// A file of our own in the temporary folder, for a WAV that goes to standard output: the
+// render writes a complete file, which is then copied out. Removed when done.
+struct ScratchFile {
+    std::string Path;
+    bool Make() {
+        std::error_code error;
+        std::string pattern = (fs::temp_directory_path(error) / "kettrik-render-XXXXXX").string();
+        if (error) {
+            pattern = "/tmp/kettrik-render-XXXXXX";
+        }
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        ::close(fd);
+        Path = pattern;
+        return true;
+    }
+    ~ScratchFile() {
+        if (!Path.empty()) {
+            ::unlink(Path.c_str());
+        }
+    }
+};
+
+bool CopyToStdout(const std::string& path, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        reason = ErrorText(errno);
+        return false;
+    }
+    char block[65536];
+    bool ok = true;
+    for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, file);
+        if (got > 0 && std::fwrite(block, 1, got, stdout) != got) {
+            reason = ErrorText(errno);
+            ok = false;
+            break;
+        }
+        if (got < sizeof block) {
+            break;
+        }
+    }
+    std::fclose(file);
+    if (ok && std::fflush(stdout) != 0) {
+        reason = ErrorText(errno);
+        ok = false;
+    }
+    return ok;
+}
+
 // Renders one input as asked; false when something could not be read or written.
 bool Process(const Options& options, const std::string& input, const std::string& outputWav,
              FILE* report) {
@@ -234,14 +327,15 @@ bool Process(const Options& options, const std::string& input, const std::string
         sound->SampleFrequency = options.Rate;
     }
     auto renderCopy = std::make_unique<Sound>(*sound);
-    ResolveWavPaths(*renderCopy, fs::path(input).parent_path());
+    const std::string soundFolder = SoundFolderOf(input);
     if (options.Normalize) {
-        Normalize(*sound, *renderCopy);
+        Normalize(*sound, *renderCopy, soundFolder);
     }
     bool ok = true;
-    if (!options.SavePath.empty() && !SaveSound(options.SavePath, *sound)) {
-        std::fprintf(stderr, "kettrik-render: cannot write sound file %s\n",
-                     options.SavePath.c_str());
+    std::string reason;
+    if (!options.SavePath.empty() && !SaveSound(options.SavePath, *sound, &reason)) {
+        std::fprintf(stderr, "kettrik-render: cannot write sound file %s: %s\n",
+                     options.SavePath.c_str(), reason.c_str());
         ok = false;
     }
     if (!outputWav.empty()) {
@@ -250,15 +344,32 @@ bool Process(const Options& options, const std::string& input, const std::string
                          input.c_str());
             return false;
         }
-        const ExportOutcome outcome =
-            RenderToFile(outputWav, renderCopy->Oscillators, renderCopy->SampleFrequency,
-                         renderCopy->Count, options.Format);
+        const bool toStdout = outputWav == "-";
+        ScratchFile scratch;
+        if (toStdout && !scratch.Make()) {
+            std::fprintf(stderr, "kettrik-render: cannot make a temporary file: %s\n",
+                         ErrorText(errno).c_str());
+            return false;
+        }
+        const std::string target = toStdout ? scratch.Path : outputWav;
+        ExportOutcome outcome =
+            RenderToFile(target, renderCopy->Oscillators, renderCopy->SampleFrequency,
+                         renderCopy->Count, options.Format, nullptr, soundFolder);
+        if (outcome.Written && toStdout && !CopyToStdout(target, outcome.Error)) {
+            outcome.Written = false;
+        }
+        const char* shownName = toStdout ? "standard output" : outputWav.c_str();
         if (!outcome.Written) {
-            std::fprintf(stderr, "kettrik-render: cannot write %s\n", outputWav.c_str());
+            std::fprintf(stderr, "kettrik-render: cannot write %s: %s\n", shownName,
+                         outcome.Error.c_str());
             ok = false;
         } else {
-            std::fprintf(report, "%s: %d samples, peak %s\n", outputWav.c_str(), outcome.Samples,
-                         FormatFixed6(outcome.Peak).c_str());
+            std::fprintf(toStdout ? stderr : report, "%s: %d samples, peak %s", shownName,
+                         outcome.Samples, FormatFixed6(outcome.Peak).c_str());
+            if (outcome.Clipped > 0) {
+                std::fprintf(toStdout ? stderr : report, ", %d samples clipped", outcome.Clipped);
+            }
+            std::fputc('\n', toStdout ? stderr : report);
         }
     }
     if (options.Dump) {

@@ -27,7 +27,7 @@ run() {
     shift
     "$render" "$@" >"$work/stdout" 2>"$work/stderr"
     status=$?
-    out=$(cat "$work/stdout")
+    out=$(tr -d '\0' <"$work/stdout")
     err=$(cat "$work/stderr")
     [ "$status" -eq "$expected" ]
 }
@@ -45,9 +45,15 @@ rate too low|--rate 10 x.ktu out.wav
 three files without -o|a.ktu b.wav c.wav
 dump with -o|--dump -o dir a.ktu
 nothing to do|a.ktu
+rate= not a number|--rate=fast x.ktu out.wav
+two sounds|a.ktu b.ktu
+two sounds, upper case|a.ktu B.KTP
+dump and WAV both to stdout|--dump a.ktu -
 CASES
 
 check "help exits 0" run 0 --help
+check "version" run 0 --version
+check "version text" grep -qx "kettrik-render 5.01 (Build 54)" "$work/stdout"
 
 # A missing input: exit 1 and a message naming it.
 check "missing input fails" run 1 "$work/nothing.ktu" "$work/x.wav"
@@ -56,7 +62,7 @@ check "missing input writes no WAV" test ! -e "$work/x.wav"
 
 # Render one example: one line with path, samples and peak.
 check "render kick" run 0 "$examples/kick.ktu" "$work/kick.wav"
-check "report line" grep -Eq "^$work/kick.wav: 16758 samples, peak [0-9]+\.[0-9]{6}$" "$work/stdout"
+check "report line" grep -Eq "^$work/kick.wav: 16758 samples, peak [0-9]+\.[0-9]{6}(, [0-9]+ samples clipped)?$" "$work/stdout"
 check "kick file size" test "$(stat -c %s "$work/kick.wav")" -eq $((44 + 2 * 16758))
 if command -v sox >/dev/null; then
     check "sox reads the kick" test "$(sox --i -s "$work/kick.wav")" = 16758
@@ -97,12 +103,131 @@ assert starta[0] > 0.9 and starta[0] != 0.9, starta
 ' "$work/tom_loud.ktu"
 
 # Never overwrite the input, even when asked to write the WAV over it.
-check "refuse output over input" run 1 "$work/tom.ktu" "$work/tom.ktu"
+check "refuse output over input" run 2 "$work/tom.ktu" "$work/tom.ktu"
 check "input still intact" test "$(sha256sum <"$work/tom.ktu")" = "$before"
 
-# An output that cannot be written: exit 1, named.
+# Two sounds given (a slip, or a glob that matched two): the second one is a sound, never the
+# output, whatever its name.
+cp "$examples/snare.ktu" "$work/snare.ktu"
+cp "$examples/snare.ktu" "$work/snare-copy.wav"
+snare=$(sha256sum <"$work/snare.ktu")
+check "second sound is no output" run 2 "$work/tom.ktu" "$work/snare.ktu"
+check "second sound named" grep -q "snare.ktu is a sound file" "$work/stderr"
+check "second sound untouched" test "$(sha256sum <"$work/snare.ktu")" = "$snare"
+check "sound under a WAV name is no output" run 2 "$work/tom.ktu" "$work/snare-copy.wav"
+check "sound under a WAV name untouched" test "$(sha256sum <"$work/snare-copy.wav")" = "$snare"
+check "a .KTU name that does not exist yet is no output" run 2 "$work/tom.ktu" "$work/new.KTU"
+check "no file made under a sound name" test ! -e "$work/new.KTU"
+
+# --rate=N works as --rate N does.
+check "rate=48000" run 0 --rate=48000 "$examples/kick.ktu" "$work/kick48b.wav"
+check "rate= in report" grep -q "18240 samples" "$work/stdout"
+
+# - writes the WAV to standard output; the report goes to standard error.
+check "WAV to stdout" run 0 "$examples/kick.ktu" -
+check "stdout holds the WAV" cmp -s "$work/stdout" "$work/kick.wav"
+check "stdout report on stderr" grep -q "standard output: 16758 samples" "$work/stderr"
+check "WAV to /dev/stdout" run 0 "$examples/kick.ktu" /dev/stdout
+check "/dev/stdout holds the WAV alone" cmp -s "$work/stdout" "$work/kick.wav"
+"$render" "$examples/kick.ktu" /dev/stdout 2>/dev/null | cat >"$work/piped.wav"
+check "WAV through a pipe" cmp -s "$work/piped.wav" "$work/kick.wav"
+check "nothing left in TMPDIR" test -z "$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'kettrik-render-*' -newer "$work/kick.wav" 2>/dev/null)"
+
+# A render that clips says how many samples it clipped; one that does not says nothing.
+printf '[Common]\r\nSampleFrequency=22050\r\nOscillators=0\r\n[Oscillator 0]\r\nEnabled=1\r\nWaveForm=2\r\nStartF=100\r\nEndF=100\r\nStartA=2\r\nEndA=2\r\nEndT=10\r\nCurveShape2=1\r\nNoiseBW=0\r\n' >"$work/loud.ktu"
+check "clipping render" run 0 "$work/loud.ktu" "$work/loud.wav"
+check "clipped samples counted" grep -Eq "^$work/loud.wav: 220 samples, peak 2\.000000, 220 samples clipped$" "$work/stdout"
+check "no clipping, no count" run 0 "$examples/snare.ktu" "$work/snare2.wav"
+check "no clipping word" test "$(grep -c clipped "$work/stdout")" -eq 0
+
+# Writing into what is not a regular file: a pipe gets the WAV as it is rendered (and stays
+# a pipe); a full device says why it failed.
+mkfifo "$work/pipe.wav"
+cat "$work/pipe.wav" >"$work/from-pipe.wav" &
+reader=$!
+check "render into a pipe" run 0 "$examples/kick.ktu" "$work/pipe.wav"
+wait "$reader"
+check "pipe got the WAV" cmp -s "$work/from-pipe.wav" "$work/kick.wav"
+check "pipe is still a pipe" test -p "$work/pipe.wav"
+check "pipe without reader fails" run 1 "$examples/kick.ktu" "$work/pipe.wav"
+if [ -w /dev/full ]; then
+    check "full device fails" run 1 "$examples/kick.ktu" /dev/full
+    check "full device says why" grep -q "No space left on device" "$work/stderr"
+fi
+# A pipe as the sound to read is refused, not waited on.
+check "pipe as input refused" run 1 "$work/pipe.wav" "$work/x2.wav"
+
+# An output that cannot be written: exit 1, named, with the reason.
 check "unwritable output" run 1 "$examples/kick.ktu" "$work/no/such/dir/kick.wav"
-check "unwritable output named" grep -q "no/such/dir/kick.wav" "$work/stderr"
+check "unwritable output named" grep -q "no/such/dir/kick.wav: No such file or directory" "$work/stderr"
+
+# Hard links: every name of the file sees the new content.
+cp "$examples/tom_high.ktu" "$work/linked.ktu"
+ln "$work/linked.ktu" "$work/other-name.ktu"
+check "save over a hard link" run 0 --rate 48000 --save "$work/linked.ktu" "$work/linked.ktu"
+check "other name sees the save" grep -q "SampleFrequency=48000" "$work/other-name.ktu"
+check "still one file" test "$(stat -c %i "$work/linked.ktu")" = "$(stat -c %i "$work/other-name.ktu")"
+cp "$work/kick.wav" "$work/linked.wav"
+ln "$work/linked.wav" "$work/other-name.wav"
+check "render over a hard link" run 0 "$examples/snare.ktu" "$work/linked.wav"
+check "other name has the new WAV" cmp -s "$work/other-name.wav" "$work/linked.wav"
+check "not the old WAV" test "$(cmp -s "$work/other-name.wav" "$work/kick.wav"; echo $?)" -eq 1
+
+# Permissions are the file's own, judged as a normal user would meet them (CI runs as root,
+# so the checks drop to nobody).
+as_user() { "$@"; }
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+fi
+# run_as_user EXPECTED_STATUS ARGS...
+run_as_user() {
+    local expected=$1
+    shift
+    as_user "$render" "$@" >"$shared/stdout" 2>"$shared/stderr"
+    status=$?
+    [ "$status" -eq "$expected" ]
+}
+shared="$work/shared"
+mkdir -m 1777 "$shared"
+chmod 0711 "$work"
+as_user cp "$examples/tom_high.ktu" "$shared/readonly.ktu"
+as_user cp "$work/kick.wav" "$shared/readonly.wav"
+chmod 0444 "$shared/readonly.ktu" "$shared/readonly.wav"
+ro_sound=$(sha256sum <"$shared/readonly.ktu")
+ro_wav=$(sha256sum <"$shared/readonly.wav")
+check "read-only sound refused" run_as_user 1 --rate 48000 --save "$shared/readonly.ktu" "$shared/readonly.ktu"
+check "read-only sound: why" grep -q "readonly.ktu: Permission denied" "$shared/stderr"
+check "read-only sound untouched" test "$(sha256sum <"$shared/readonly.ktu")" = "$ro_sound"
+check "read-only WAV refused" run_as_user 1 "$examples/snare.ktu" "$shared/readonly.wav"
+check "read-only WAV: why" grep -q "readonly.wav: Permission denied" "$shared/stderr"
+check "read-only WAV untouched" test "$(sha256sum <"$shared/readonly.wav")" = "$ro_wav"
+check "read-only files keep their mode" test "$(stat -c %a "$shared/readonly.ktu" "$shared/readonly.wav" | sort -u)" = 444
+if [ "$(id -u)" -eq 0 ]; then
+    # Someone else's file in a folder everyone may write (with and without the sticky bit):
+    # the folder's permission is no licence to replace it.
+    for mode in 1777 0777; do
+        mkdir -m "$mode" "$work/open-$mode"
+        cp "$examples/tom_high.ktu" "$work/open-$mode/theirs.ktu"
+        chmod 0644 "$work/open-$mode/theirs.ktu"
+        theirs=$(sha256sum <"$work/open-$mode/theirs.ktu")
+        check "other's file ($mode) refused" run_as_user 1 --rate 48000 --save "$work/open-$mode/theirs.ktu" "$work/open-$mode/theirs.ktu"
+        check "other's file ($mode) untouched" test "$(sha256sum <"$work/open-$mode/theirs.ktu")" = "$theirs"
+        check "other's file ($mode) still theirs" test "$(stat -c %U "$work/open-$mode/theirs.ktu")" = root
+    done
+    # The user's own file in a folder that takes no new files from them: rewritten in place.
+    mkdir -m 0755 "$work/locked"
+    cp "$examples/tom_high.ktu" "$work/locked/mine.ktu"
+    chown nobody:nogroup "$work/locked/mine.ktu"
+    check "own file in a locked folder saved" run_as_user 0 --rate 48000 --save "$work/locked/mine.ktu" "$work/locked/mine.ktu"
+    check "own file in a locked folder updated" grep -q "SampleFrequency=48000" "$work/locked/mine.ktu"
+    check "nothing else in the locked folder" test "$(ls -A "$work/locked")" = mine.ktu
+    # Root saving a user's file keeps it the user's, with its group and mode.
+    as_user cp "$examples/tom_high.ktu" "$shared/users.ktu"
+    chmod 0640 "$shared/users.ktu"
+    check "root saves a user's file" run 0 --rate 48000 --save "$shared/users.ktu" "$shared/users.ktu"
+    check "saved" grep -q "SampleFrequency=48000" "$shared/users.ktu"
+    check "owner, group and mode kept" test "$(stat -c '%U %G %a' "$shared/users.ktu")" = "nobody nogroup 640"
+fi
 
 # -o renders several inputs.
 check "batch" run 0 -o "$work/batch" "$examples/kick.ktu" "$examples/snare.ktu"

@@ -254,12 +254,14 @@ TEST(SaveSound, givesSameTextAsKeyByKeyUpdates) {
     EXPECT_EQ(ReadFileBytes(path), FormatProfileText(expected));
 }
 
-TEST(SaveSound, readOnlyFolderFailsAndLeavesOldFile) {
+// The file's own permission decides: a writable sound in a folder that takes no new files is
+// rewritten in place, and nothing else appears in the folder.
+TEST(SaveSound, readOnlyFolderRewritesAWritableFileInPlace) {
     TempDir dir;
     const std::string folder = dir.File("locked");
     std::filesystem::create_directory(folder);
     const std::string path = folder + "/s.ktu";
-    WriteFileBytes(path, "[Common]\r\nOscillators=0\r\n");
+    WriteFileBytes(path, "[Common]\r\nOscillators=0\r\n[Other]\r\nKept=1\r\n");
     namespace fs = std::filesystem;
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec,
                     fs::perm_options::replace);
@@ -273,9 +275,11 @@ TEST(SaveSound, readOnlyFolderFailsAndLeavesOldFile) {
             GTEST_SKIP() << "read-only folders are writable for this user";
         }
     }
-    EXPECT_FALSE(SaveSound(path, *MakeNewSound()));
+    EXPECT_TRUE(SaveSound(path, *MakeNewSound()));
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    EXPECT_EQ(ReadFileBytes(path), "[Common]\r\nOscillators=0\r\n");
+    const std::string saved = ReadFileBytes(path);
+    EXPECT_NE(saved.find("EndT=200.000000"), std::string::npos);
+    EXPECT_NE(saved.find("Kept=1"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 

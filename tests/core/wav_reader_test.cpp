@@ -431,5 +431,43 @@ TEST_F(WavReaderTest, ReadsWhatSoxWrites) {
     EXPECT_GT(loudest, 0.5); // a real sine, not a block of zeros read twice
 }
 
+// A relative WAV file name is found beside the sound first, then from the current folder, so
+// a sound plays the same whether the program started in its folder or anywhere else.
+TEST(WavFileLocation, besideTheSoundFirstThenTheCurrentFolder) {
+    test::TempDir sounds;
+    test::TempDir elsewhere;
+    std::filesystem::create_directory(sounds.File("samples"));
+    std::filesystem::create_directory(elsewhere.File("samples"));
+    test::WriteFileBytes(sounds.File("samples/knock.wav"), MakeWav({.Data = S16(16384)}));
+    test::WriteFileBytes(elsewhere.File("samples/knock.wav"), MakeWav({.Data = S16(-16384)}));
+    test::WriteFileBytes(elsewhere.File("only-here.wav"), MakeWav({.Data = S16(8192)}));
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.Path());
+
+    struct Case {
+        std::string WavFile;
+        std::string SoundFolder;
+        double FirstSample;
+    };
+    const Case cases[] = {
+        {"samples/knock.wav", sounds.Path(), 0.5}, // beside the sound wins
+        {"samples/knock.wav", "", -0.5},           // a sound without a file: current folder
+        {"only-here.wav", sounds.Path(), 0.25},    // not beside it: current folder
+        {elsewhere.File("samples/knock.wav"), sounds.Path(), -0.5}, // absolute stands
+        {"missing.wav", sounds.Path(), 0.0},
+    };
+    for (const Case& c : cases) {
+        Oscillator o{};
+        NewOscillator(o);
+        o.WaveForm = WavFileWave;
+        SetText(o.WavFile, c.WavFile);
+        OpenWavSource(o, c.SoundFolder);
+        EXPECT_EQ(ReadWavFrame(o.Render.Source, 0), c.FirstSample) << c.WavFile;
+        EXPECT_EQ(GetText(o.WavFile), c.WavFile); // the user's text is never rewritten
+        CloseWavSource(o);
+    }
+    std::filesystem::current_path(started);
+}
+
 } // namespace
 } // namespace kettrik

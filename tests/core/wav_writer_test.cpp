@@ -80,6 +80,7 @@ TEST_F(RenderToWavTest, newSoundGivesACanonicalHeaderAndExactlyMaxEndSamples) {
     const double first = std::sin((2000.0 / 22050) * 6.2831852) * 0.95;
     EXPECT_EQ(SampleAt(bytes, 0), static_cast<std::int16_t>(first * 32760));
     EXPECT_NEAR(outcome.Peak, 0.95, 0.01);
+    EXPECT_EQ(outcome.Clipped, 0);
 }
 
 TEST_F(RenderToWavTest, loudSoundIsClippedButItsPeakIsReported) {
@@ -90,6 +91,7 @@ TEST_F(RenderToWavTest, loudSoundIsClippedButItsPeakIsReported) {
     const std::string path = dir.File("loud.wav");
     const RenderOutcome outcome = Render(path);
     EXPECT_DOUBLE_EQ(outcome.Peak, 1.7);
+    EXPECT_EQ(outcome.Clipped, 4410); // every sample of the square lies beyond full scale
     const std::string bytes = ReadFileBytes(path);
     for (std::size_t i = 0; i < 4410; ++i) {
         const std::int16_t v = SampleAt(bytes, i);

@@ -2,6 +2,8 @@
 // the save question with each of its answers, saving to files on disk, the About box and the
 // web pages, opened through a stand-in for the desktop's opener.
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -11,10 +13,15 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "editors/wave_preview.h"
 #include "editors/waveform_page.h"
+#include "engine/wav_writer.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
 
@@ -56,6 +63,11 @@ void Edit(Window& w) {
     w.Dialog->CommitChanges();
 }
 
+QString ReadFileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
 class CommandsTest : public QObject {
@@ -67,6 +79,10 @@ private slots:
     void closeBoxAsksOnce();
     void waveformEditsAreNotLostOnTheWayOut();
     void failedSaveKeepsTheSoundUnsaved();
+    void unwritableSoundIsRefused();
+    void failedWritesSayWhy_data();
+    void failedWritesSayWhy();
+    void sampleIsFoundBesideTheSound();
     void openWhileModifiedAsksFirst();
     void sampleFrequencyCheckMarks();
     void aboutBoxAndItsWebButton();
@@ -242,7 +258,7 @@ void CommandsTest::failedSaveKeepsTheSoundUnsaved() {
     ChooseFile(unwritable);
     auto told = AnswerMessageBox(QMessageBox::Ok);
     ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
-    QVERIFY2(told->Text.contains(unwritable), qPrintable(told->Text));
+    QVERIFY2(told->Text.contains(unwritable + ": Not a directory"), qPrintable(told->Text));
     QVERIFY(w.Dialog->Modified());
     QCOMPARE(w.Dialog->DocumentPath(), Examples + "/clap.ktu"); // still the file it came from
     QCOMPARE(w.Title(), Product + " [*" + Examples + "/clap.ktu]");
@@ -255,6 +271,142 @@ void CommandsTest::failedSaveKeepsTheSoundUnsaved() {
     QVERIFY(told->Shown);
     QVERIFY(w.Dialog->isVisible());
     QVERIFY(w.Dialog->Modified());
+}
+
+// A sound the user may not write (their own read-only file, someone else's in a folder that
+// everyone may write) is refused on Save with the reason; the "*" and the file stay. Permissions
+// do not bind root, so as root the test runs itself again as nobody.
+void CommandsTest::unwritableSoundIsRefused() {
+    if (::geteuid() == 0) {
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::WriteOther | QFile::ExeOther));
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QString theirs = shared.filePath(QStringLiteral("theirs.ktu"));
+        QVERIFY(QFile::copy(Examples + "/clap.ktu", theirs));
+        QVERIFY(
+            QFile::setPermissions(theirs, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KETTRIK_TEST_THEIR_SOUND"), theirs);
+        environment.insert(QStringLiteral("TMPDIR"), shared.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                     QCoreApplication::applicationFilePath(), "unwritableSoundIsRefused"});
+        if (!child.waitForStarted()) {
+            QSKIP("setpriv is not available");
+        }
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitCode() == 0, child.readAll().constData());
+        QVERIFY(QFileInfo(theirs).ownerId() == 0);
+        return;
+    }
+    const QTemporaryDir folder;
+    const QString mine = folder.filePath(QStringLiteral("mine.ktu"));
+    QVERIFY(QFile::copy(Examples + "/clap.ktu", mine));
+    QVERIFY(QFile::setPermissions(mine, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QStringList paths{mine};
+    if (const QString theirs = qEnvironmentVariable("KETTRIK_TEST_THEIR_SOUND");
+        !theirs.isEmpty()) {
+        paths << theirs;
+    }
+    for (const QString& path : paths) {
+        const QString before = ReadFileText(path);
+        Window w(OpenCommand(path));
+        Edit(w);
+        auto told = AnswerMessageBox(QMessageBox::Ok);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY2(told->Text.contains(path + ": Permission denied"), qPrintable(told->Text));
+        QVERIFY(w.Dialog->Modified());
+        QCOMPARE(w.Title(), Product + " [*" + path + "]");
+        QCOMPARE(ReadFileText(path), before);
+    }
+}
+
+// Every failed write names the file and says why, and the sound stays marked unsaved.
+void CommandsTest::failedWritesSayWhy_data() {
+    QTest::addColumn<bool>("wav");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("sound") << false << "full.ktu";
+    QTest::newRow("WAV") << true << "full.wav";
+}
+
+// A disk that is full: a name in the user's folder that leads to the full device.
+void CommandsTest::failedWritesSayWhy() {
+    QFETCH(bool, wav);
+    QFETCH(QString, name);
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable()) {
+        QSKIP("no /dev/full here");
+    }
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    const QString reason = QStringLiteral("No space left on device");
+    Window w;
+    Edit(w);
+    ChooseFile(path);
+    const auto replace = AnswerMessageBox(QMessageBox::Yes); // the name exists: replace it
+    auto told = AnswerMessageBox(QMessageBox::Ok);
+    if (wav) {
+        QVERIFY(ClickThroughWindow(w.Button(1061)));
+    } else {
+        ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
+    }
+    QVERIFY(replace->Shown);
+    QVERIFY2(told->Text.contains(path + ": " + reason), qPrintable(told->Text));
+    QVERIFY(w.Dialog->Modified());
+    QCOMPARE(w.Title(), Product + " [*untitled]");
+}
+
+// A sound that plays a sample by a relative name finds it beside the sound, whatever folder
+// the program started in: Play and "Write WAV file..." render the sample, the waveform page
+// shows it (and leaves the oscillator a WAV-file one), and saving keeps the name as it was.
+void CommandsTest::sampleIsFoundBesideTheSound() {
+    QTemporaryDir kit;
+    QVERIFY(QDir(kit.path()).mkpath(QStringLiteral("samples")));
+    const QString sound = kit.filePath(QStringLiteral("sample_knock.ktu"));
+    QVERIFY(QFile::copy(Examples + "/sample_knock.ktu", sound));
+    QVERIFY(QFile::copy(Examples + "/samples/knock.wav", kit.filePath("samples/knock.wav")));
+    QVERIFY(!QFile::exists(QStringLiteral("samples/knock.wav"))); // not from where we run
+
+    auto reference = std::make_unique<Sound>();
+    LoadSound(sound.toStdString(), *reference);
+    const QString expectedPath = kit.filePath(QStringLiteral("expected.wav"));
+    RenderToWav(expectedPath.toStdString(), reference->Oscillators, reference->SampleFrequency,
+                reference->Count, nullptr, kit.path().toStdString());
+    QFile expected(expectedPath);
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    const QByteArray expectedBytes = expected.readAll();
+
+    Window w(OpenCommand(sound));
+    const QString written = kit.filePath(QStringLiteral("written.wav"));
+    ChooseFile(written);
+    QVERIFY(ClickThroughWindow(w.Button(1061)));
+    QFile out(written);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QVERIFY(out.readAll() == expectedBytes);
+
+    QTabBar* parameters = w.Dialog->ParameterTabBar();
+    QVERIFY(ClickThroughWindow(parameters, Qt::LeftButton, {}, parameters->tabRect(2).center()));
+    QVERIFY(w.Dialog->WaveformPage()->isVisible());
+    w.Dialog->WaveformPage()->Preview()->repaint();
+    QCOMPARE(w.Dialog->CurrentSound().Oscillators[0].WaveForm, std::int32_t{WavFileWave});
+    QVERIFY(!w.Dialog->Modified());
+
+    QVERIFY(ClickThroughWindow(w.Button(1009)));
+    QFile played(QString::fromStdString(w.Player.CurrentPath()));
+    QVERIFY(played.open(QIODevice::ReadOnly));
+    QVERIFY(played.readAll() == expectedBytes);
+
+    Edit(w);
+    QVERIFY(w.Activate());
+    QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!w.Dialog->Modified());
+    QVERIFY(ReadFileText(sound).contains("WavFile=samples/knock.wav\r\n"));
 }
 
 void CommandsTest::openWhileModifiedAsksFirst() {

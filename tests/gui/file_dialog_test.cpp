@@ -315,6 +315,66 @@ private slots:
                  QStringList());
     }
 
+    // A name typed into the name box is previewed by "Play" as one picked in the list is,
+    // with or without its extension; a name that is no file leaves the last preview alone.
+    void playPreviewsATypedFileName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("name only") << QStringLiteral("kick");
+        QTest::newRow("with extension") << QStringLiteral("kick.ktu");
+        QTest::newRow("whole path") << QStringLiteral("FOLDER/kick.ktu");
+    }
+    void playPreviewsATypedFileName() {
+        QFETCH(QString, typed);
+        typed.replace(QStringLiteral("FOLDER"), folder_->path());
+        settings_->WriteString("KettrikFileDialog", "AutoPlay", "0");
+        const std::int32_t samples = RenderExample("kick.ktu", Path("reference.wav"));
+        auto dialog = ShowSoundOpen();
+        QVERIFY(dialog);
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameBox);
+        kettrik::test::ClickThroughWindow(nameBox);
+        QTest::keyClicks(nameBox, typed);
+        QVERIFY(kettrik::test::ClickThroughWindow(PlayButton(*dialog)));
+        QCOMPARE(CommentBox(*dialog)->toPlainText(), KickComment);
+        const QString played = QString::fromStdString(player_->CurrentPath());
+        QVERIFY2(played.endsWith(QLatin1String(".wav")), qPrintable(played));
+        QCOMPARE(QFileInfo(played).size(), 44 + 2 * qint64{samples});
+
+        nameBox->clear();
+        QTest::keyClicks(nameBox, QStringLiteral("no such sound"));
+        QVERIFY(kettrik::test::ClickThroughWindow(PlayButton(*dialog)));
+        QCOMPARE(CommentBox(*dialog)->toPlainText(), KickComment);
+    }
+
+    // A sound that plays a sample by a relative name is previewed with its sample, found
+    // beside the sound wherever the program runs.
+    void previewFindsTheSampleBesideTheSound() {
+        QVERIFY(QDir().mkpath(Path("samples")));
+        QVERIFY(QFile::copy(Example("sample_knock.ktu"), Path("sample_knock.ktu")));
+        QVERIFY(QFile::copy(Example("samples/knock.wav"), Path("samples/knock.wav")));
+        QVERIFY(!QFile::exists(QStringLiteral("samples/knock.wav"))); // not from here
+        auto withSample = std::make_unique<kettrik::Sound>();
+        kettrik::LoadSound(Local(Path("sample_knock.ktu")), *withSample);
+        auto withoutSample = std::make_unique<kettrik::Sound>(*withSample);
+        kettrik::RenderToWav(Local(Path("with.wav")), withSample->Oscillators,
+                             withSample->SampleFrequency, withSample->Count, nullptr,
+                             Local(folder_->path()));
+        kettrik::RenderToWav(Local(Path("without.wav")), withoutSample->Oscillators,
+                             withoutSample->SampleFrequency, withoutSample->Count);
+        QFile with(Path("with.wav"));
+        QFile without(Path("without.wav"));
+        QVERIFY(with.open(QIODevice::ReadOnly) && without.open(QIODevice::ReadOnly));
+        const QByteArray expected = with.readAll();
+        QVERIFY(expected != without.readAll()); // the sample is heard
+
+        auto dialog = ShowSoundOpen();
+        QVERIFY(dialog);
+        QVERIFY(Click(*dialog, Path("sample_knock.ktu")));
+        QFile played(QString::fromStdString(player_->CurrentPath()));
+        QVERIFY(played.open(QIODevice::ReadOnly));
+        QVERIFY(played.readAll() == expected);
+    }
+
     void closingStopsPreviewAndDeletesItsFile_data() {
         QTest::addColumn<QDialogButtonBox::StandardButton>("button");
         QTest::newRow("Open") << QDialogButtonBox::Open;

@@ -50,12 +50,16 @@ private slots:
             text += "text: line\nonload: SetA 1\nonclick: SetB 2\n";
         }
         text += "link: javascript:alert(1)\nlink: file:///etc/passwd\n";
+        // Ahead of the commands that fit: a Set one byte too long is dropped, never cut.
+        text =
+            "onload: SetNewsUrl http://a/" + std::string(MaxNewsValueChars - 19, 'x') + "\n" + text;
         const auto news = ParseNewsDocument(text);
         QVERIFY(news.has_value());
         QCOMPARE(news->Title.size(), MaxNewsValueChars);
         QCOMPARE(news->Text.size(), MaxNewsTextLines);
         QCOMPARE(news->OnLoad.size(), MaxNewsCommands);
         QCOMPARE(news->OnClick.size(), MaxNewsCommands);
+        QCOMPARE(news->OnLoad.front(), (NewsCommand{"SetA", "1"}));
         QCOMPARE(news->Link, std::string());
     }
 };
