@@ -263,7 +263,7 @@ ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
         }
         if (hook != nullptr && *hook && !(*hook)(ClipSample(result.Mix))) {
             FinishRender(table, count);
-            return {false, peak, 0, true};
+            return {false, peak, 0, true, {}, 0};
         }
         if (!result.AnyActive || written >= maxEnd) {
             break;
