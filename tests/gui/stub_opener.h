@@ -25,21 +25,21 @@ public:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", dir_.path().toLocal8Bit() + ':' + qgetenv("PATH"));
     }
-    // The addresses opened since the last Take, one per call of the opener. The log is moved
-    // aside before it is read, so a line the opener appends meanwhile starts a new log.
+    // The addresses opened since the last Take, one per call of the opener. The log only
+    // grows (each call appends one whole line), so the lines past those already taken are the
+    // new ones; a line still being written has no line end yet and waits for the next Take.
     QStringList Take() {
-        const QString taken = log_ + QStringLiteral(".taken");
-        QFile::remove(taken);
-        if (!QFile::rename(log_, taken)) {
+        QFile file(log_);
+        if (!file.open(QIODevice::ReadOnly)) {
             return {};
         }
-        QFile file(taken);
-        QStringList lines;
-        if (file.open(QIODevice::ReadOnly)) {
-            lines =
-                QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        }
-        return lines;
+        QByteArray contents = file.readAll();
+        contents.truncate(contents.lastIndexOf('\n') + 1);
+        const QStringList lines =
+            QString::fromLocal8Bit(contents).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList fresh = lines.mid(taken_);
+        taken_ = lines.size();
+        return fresh;
     }
 
     // Waits (up to twenty seconds: the opener runs on its own, and a loaded machine may be slow
@@ -58,6 +58,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString log_;
+    qsizetype taken_ = 0;
 };
 
 } // namespace kettrik::test
