@@ -421,8 +421,7 @@ void CMainDialog::ShowOscillator(int index) {
     case 0:
         envelopePage_->StartValueEdit()->NoteCapable = o.Filter == 0;
         envelopePage_->EndValueEdit()->NoteCapable = o.Filter == 0;
-        envelopePage_->BindEnvelope(o.StartF, o.EndF, o.StartT, o.EndT, o.CurveShape0, o.FMModBy,
-                                    o.FMModFac, o, valueRanges_[0]);
+        envelopePage_->BindEnvelope(FrequencyEnvelope(o, valueRanges_[0]));
         {
             QPlainTextEdit* comment = envelopePage_->CommentBox();
             const QSignalBlocker blocker(comment);
@@ -433,8 +432,7 @@ void CMainDialog::ShowOscillator(int index) {
     case 1:
         envelopePage_->StartValueEdit()->NoteCapable = false;
         envelopePage_->EndValueEdit()->NoteCapable = false;
-        envelopePage_->BindEnvelope(o.StartA, o.EndA, o.StartT, o.EndT, o.CurveShape1, o.AMModBy,
-                                    o.AMModFac, o, valueRanges_[1]);
+        envelopePage_->BindEnvelope(AmplitudeEnvelope(o, valueRanges_[1]));
         envelopePage_->CommentBox()->hide();
         break;
     case 2:
