@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,7 +27,6 @@
 #include "integration/kettrik_file_dialog.h"
 #include "integration/tuareg_messages.h"
 #include "model/number_text.h"
-#include "model/profile_file.h"
 #include "model/sound_file.h"
 #include "news/banner_commands.h"
 #include "news/banner_flash.h"
@@ -36,6 +34,7 @@
 #include "news/news_schedule.h"
 #include "news/news_settings_dialog.h"
 #include "platform/audio_player.h"
+#include "resources/local_path.h"
 #include "resources/resource_loader.h"
 
 namespace kettrik {
@@ -68,13 +67,6 @@ enum Control {
 // rest of each template rectangle is the tab body that encloses the controls below.
 constexpr int OscillatorTabRowHeight = 14;
 constexpr int ParameterTabRowHeight = 17;
-
-// A plug-in sound file without this key is no sound file: start with a new sound.
-constexpr std::int32_t NoOscillatorsKey = 9876;
-
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 // The panel a tab row sits on, as the platform draws the body of a tab control. The body
 // lies under everything and lets clicks through; the row keeps its place in the stacking
@@ -275,8 +267,8 @@ void CMainDialog::RunCommandLine(const StartupCommand& command) {
         pluginMode_ = true;
         pluginWavPath_ = command.PluginWavPath;
         pluginSoundPath_ = command.PluginSoundPath;
-        if (GetProfileInt(LocalPath(pluginSoundPath_), "Common", "Oscillators", NoOscillatorsKey) ==
-            NoOscillatorsKey) {
+        // A file Tuareg names that holds no sound yet starts a new one.
+        if (!IsSoundFile(LocalPath(pluginSoundPath_))) {
             ResetToNewSound();
         } else {
             OpenSoundFile(pluginSoundPath_);

@@ -24,6 +24,7 @@
 #include "model/sound.h"
 #include "model/undo_history.h"
 #include "platform/drag_file.h"
+#include "platform/sound_export.h"
 
 class QAction;
 class QMenu;
@@ -166,9 +167,9 @@ private:
     bool TellTableIsFull();
 
     void OnTempoTick();
-    // Renders the sound into path while the window stays alive and the Play button can stop
-    // it; drawn: the waveform grows in the render view.
-    RenderOutcome RenderWithProgress(const std::string& path, bool drawn);
+    // Renders the sound into path in the format while the window stays alive and the Play
+    // button can stop it; drawn: the waveform grows in the render view.
+    ExportOutcome RenderSoundTo(const std::string& path, ExportFormat format, bool drawn);
     void SaveWavAndReturn();
     bool RenderIfNeeded();
     void RebuildRecentSounds();
