@@ -97,7 +97,7 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
 
     versionText_ = QString::fromLatin1(VersionTextValue);
     buildText_ = QString::fromLatin1(BuildTextValue);
-    RegisterTuaregPluginAtStartup();
+    StartupTuaregRegistration();
     // Setting the text is an edit of it: the time boxes learn the tempo, no loop starts.
     static_cast<QLineEdit*>(Control(TempoBox))->setText(QStringLiteral("120"));
     envelopePage_->SetHost(this);
@@ -110,7 +110,7 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
     static_cast<QPushButton*>(Control(WriteWavButton))
         ->setText(QStringLiteral("Write WAV file..."));
     RunCommandLine(command);
-    CheckNewsSchedule();
+    StartupNewsCheck();
 }
 
 CMainDialog::~CMainDialog() {
@@ -237,8 +237,8 @@ QTabBar* CMainDialog::ParameterTabBar() const {
     return static_cast<QTabBar*>(Control(ParameterTabRow));
 }
 
-QString CMainDialog::ProductTitle(bool withBuild) const {
-    return kettrik::ProductTitle(versionText_, buildText_, withBuild);
+QString CMainDialog::Caption(bool withBuild) const {
+    return ProductTitle(versionText_, buildText_, withBuild);
 }
 
 std::string CMainDialog::SoundFolder() const {
@@ -253,7 +253,7 @@ std::string CMainDialog::SoundFolder() const {
 }
 
 void CMainDialog::UpdateTitle() {
-    setWindowTitle(WindowTitle(ProductTitle(false), modified_, documentPath_));
+    setWindowTitle(WindowTitle(Caption(false), modified_, documentPath_));
 }
 
 void CMainDialog::RunCommandLine(const StartupCommand& command) {
@@ -281,34 +281,33 @@ void CMainDialog::RunCommandLine(const StartupCommand& command) {
 
 // Start-up registers with Tuareg once it is installed, and greets the user when it has just
 // done so; every other outcome stays silent.
-void CMainDialog::RegisterTuaregPluginAtStartup() {
-    kettrik::RegisterTuaregPluginAtStartup(this, ProductTitle(false), DefaultTuaregPaths());
+void CMainDialog::StartupTuaregRegistration() {
+    RegisterTuaregPluginAtStartup(this, Caption(false), DefaultTuaregPaths());
 }
 
-void CMainDialog::RegisterTuaregPluginFromMenu() {
-    kettrik::RegisterTuaregPluginFromMenu(this, ProductTitle(false), DefaultTuaregPaths(),
-                                          [this](const QString& address) { OpenWebPage(address); });
+void CMainDialog::OnRegisterTuaregPlugin() {
+    RegisterTuaregPluginFromMenu(this, Caption(false), DefaultTuaregPaths(),
+                                 [this](const QString& address) { OpenWebPage(address); });
 }
 
 // The last step of start-up: news when it is due, asked for unless news is automatic.
-void CMainDialog::CheckNewsSchedule() {
-    kettrik::CheckNewsSchedule(
+void CMainDialog::StartupNewsCheck() {
+    CheckNewsSchedule(
         settings_, QDateTime::currentSecsSinceEpoch(),
         [this] {
-            QMessageBox box(QMessageBox::Question, ProductTitle(true),
-                            QString::fromLatin1(NewsQuestion), QMessageBox::Yes | QMessageBox::No,
-                            this);
+            QMessageBox box(QMessageBox::Question, Caption(true), QString::fromLatin1(NewsQuestion),
+                            QMessageBox::Yes | QMessageBox::No, this);
             return box.exec() == QMessageBox::Yes;
         },
-        [this] { GetNewsNow(); });
+        [this] { OnGetNewsNow(); });
 }
 
-void CMainDialog::GetNewsNow() {
-    kettrik::GetNewsNow(*banner_, settings_);
+void CMainDialog::OnGetNewsNow() {
+    GetNewsNow(*banner_, settings_);
 }
 
-void CMainDialog::EditNewsSettings() {
-    kettrik::EditNewsSettings(settings_, this);
+void CMainDialog::OnNewsSettings() {
+    EditNewsSettings(settings_, this);
 }
 
 // Every movie the banner plays may send commands; only "Set<Key>" does anything.

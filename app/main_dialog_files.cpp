@@ -39,7 +39,7 @@ bool CMainDialog::QuerySaveChanges() {
     if (!modified_) {
         return true;
     }
-    QMessageBox box(QMessageBox::NoIcon, ProductTitle(false) + QStringLiteral(" wonders..."),
+    QMessageBox box(QMessageBox::NoIcon, Caption(false) + QStringLiteral(" wonders..."),
                     QStringLiteral("Save changes to ") +
                         (documentPath_.isEmpty() ? QStringLiteral("(untitled)") : documentPath_),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -132,7 +132,7 @@ void CMainDialog::OpenRecentSound(int index) {
     if (!QFileInfo(path).isFile()) {
         RemoveRecentSound(settings_, LocalPath(path));
         QMetaObject::invokeMethod(this, &CMainDialog::RebuildRecentSounds, Qt::QueuedConnection);
-        QMessageBox::warning(this, ProductTitle(false),
+        QMessageBox::warning(this, Caption(false),
                              QStringLiteral("The sound file\n\n%1\n\nno longer exists. It has "
                                             "been taken off the list of recent sounds.")
                                  .arg(path));
@@ -204,7 +204,7 @@ void CMainDialog::reject() {
 }
 
 void CMainDialog::ShowAbout() {
-    CAboutDialog about(*this, ProductTitle(true));
+    CAboutDialog about(*this, Caption(true));
     about.exec();
 }
 

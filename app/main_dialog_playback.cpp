@@ -90,7 +90,7 @@ bool CMainDialog::RenderIfNeeded() {
     }
     const QString unplayable = UnplayableReason(*sound_);
     if (!unplayable.isEmpty()) {
-        QMessageBox::warning(this, ProductTitle(false), unplayable);
+        QMessageBox::warning(this, Caption(false), unplayable);
         return false;
     }
     const std::string path = tempWavFile_.NewName(".wav");
@@ -155,7 +155,7 @@ void CMainDialog::TempoChanged() {
     envelopePage_->StartTimeEdit()->Tempo = tempo;
     envelopePage_->EndTimeEdit()->Tempo = tempo;
     tempoTimer_.stop();
-    const std::optional<int> period = kettrik::TempoLoopPeriod(tempo, longestEndT);
+    const std::optional<int> period = TempoLoopPeriod(tempo, longestEndT);
     const bool loopOn = static_cast<QPushButton*>(Control(TempoLoopButton))->isChecked();
     if (loopOn && !text.isEmpty() && period) {
         tempoTimer_.start(*period);
@@ -245,7 +245,7 @@ void CMainDialog::ShowWriteFailure(const QStringList& failures, bool staysOpen) 
     if (staysOpen) {
         text += QStringLiteral("\n\nKettrik Orvalene stays open, so you can try again.");
     }
-    QMessageBox::warning(this, ProductTitle(false), text);
+    QMessageBox::warning(this, Caption(false), text);
 }
 
 void CMainDialog::Normalize() {
