@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,7 +27,6 @@
 #include "integration/kettrik_file_dialog.h"
 #include "integration/tuareg_messages.h"
 #include "model/number_text.h"
-#include "model/profile_file.h"
 #include "model/sound_file.h"
 #include "news/banner_commands.h"
 #include "news/banner_flash.h"
@@ -36,6 +34,7 @@
 #include "news/news_schedule.h"
 #include "news/news_settings_dialog.h"
 #include "platform/audio_player.h"
+#include "resources/local_path.h"
 #include "resources/resource_loader.h"
 
 namespace kettrik {
@@ -69,13 +68,6 @@ enum Control {
 constexpr int OscillatorTabRowHeight = 14;
 constexpr int ParameterTabRowHeight = 17;
 
-// A plug-in sound file without this key is no sound file: start with a new sound.
-constexpr std::int32_t NoOscillatorsKey = 9876;
-
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // The panel a tab row sits on, as the platform draws the body of a tab control. The body
 // lies under everything and lets clicks through; the row keeps its place in the stacking
 // order, under the buttons that the layout puts on it ("Oscillator", "Filter").
@@ -105,7 +97,7 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
 
     versionText_ = QString::fromLatin1(VersionTextValue);
     buildText_ = QString::fromLatin1(BuildTextValue);
-    RegisterTuaregPluginAtStartup();
+    StartupTuaregRegistration();
     // Setting the text is an edit of it: the time boxes learn the tempo, no loop starts.
     static_cast<QLineEdit*>(Control(TempoBox))->setText(QStringLiteral("120"));
     envelopePage_->SetHost(this);
@@ -118,7 +110,7 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
     static_cast<QPushButton*>(Control(WriteWavButton))
         ->setText(QStringLiteral("Write WAV file..."));
     RunCommandLine(command);
-    CheckNewsSchedule();
+    StartupNewsCheck();
 }
 
 CMainDialog::~CMainDialog() {
@@ -245,8 +237,8 @@ QTabBar* CMainDialog::ParameterTabBar() const {
     return static_cast<QTabBar*>(Control(ParameterTabRow));
 }
 
-QString CMainDialog::ProductTitle(bool withBuild) const {
-    return kettrik::ProductTitle(versionText_, buildText_, withBuild);
+QString CMainDialog::Caption(bool withBuild) const {
+    return ProductTitle(versionText_, buildText_, withBuild);
 }
 
 std::string CMainDialog::SoundFolder() const {
@@ -261,7 +253,7 @@ std::string CMainDialog::SoundFolder() const {
 }
 
 void CMainDialog::UpdateTitle() {
-    setWindowTitle(WindowTitle(ProductTitle(false), modified_, documentPath_));
+    setWindowTitle(WindowTitle(Caption(false), modified_, documentPath_));
 }
 
 void CMainDialog::RunCommandLine(const StartupCommand& command) {
@@ -275,8 +267,8 @@ void CMainDialog::RunCommandLine(const StartupCommand& command) {
         pluginMode_ = true;
         pluginWavPath_ = command.PluginWavPath;
         pluginSoundPath_ = command.PluginSoundPath;
-        if (GetProfileInt(LocalPath(pluginSoundPath_), "Common", "Oscillators", NoOscillatorsKey) ==
-            NoOscillatorsKey) {
+        // A file Tuareg names that holds no sound yet starts a new one.
+        if (!IsSoundFile(LocalPath(pluginSoundPath_))) {
             ResetToNewSound();
         } else {
             OpenSoundFile(pluginSoundPath_);
@@ -289,34 +281,33 @@ void CMainDialog::RunCommandLine(const StartupCommand& command) {
 
 // Start-up registers with Tuareg once it is installed, and greets the user when it has just
 // done so; every other outcome stays silent.
-void CMainDialog::RegisterTuaregPluginAtStartup() {
-    kettrik::RegisterTuaregPluginAtStartup(this, ProductTitle(false), DefaultTuaregPaths());
+void CMainDialog::StartupTuaregRegistration() {
+    RegisterTuaregPluginAtStartup(this, Caption(false), DefaultTuaregPaths());
 }
 
-void CMainDialog::RegisterTuaregPluginFromMenu() {
-    kettrik::RegisterTuaregPluginFromMenu(this, ProductTitle(false), DefaultTuaregPaths(),
-                                          [this](const QString& address) { OpenWebPage(address); });
+void CMainDialog::OnRegisterTuaregPlugin() {
+    RegisterTuaregPluginFromMenu(this, Caption(false), DefaultTuaregPaths(),
+                                 [this](const QString& address) { OpenWebPage(address); });
 }
 
 // The last step of start-up: news when it is due, asked for unless news is automatic.
-void CMainDialog::CheckNewsSchedule() {
-    kettrik::CheckNewsSchedule(
+void CMainDialog::StartupNewsCheck() {
+    CheckNewsSchedule(
         settings_, QDateTime::currentSecsSinceEpoch(),
         [this] {
-            QMessageBox box(QMessageBox::Question, ProductTitle(true),
-                            QString::fromLatin1(NewsQuestion), QMessageBox::Yes | QMessageBox::No,
-                            this);
+            QMessageBox box(QMessageBox::Question, Caption(true), QString::fromLatin1(NewsQuestion),
+                            QMessageBox::Yes | QMessageBox::No, this);
             return box.exec() == QMessageBox::Yes;
         },
-        [this] { GetNewsNow(); });
+        [this] { OnGetNewsNow(); });
 }
 
-void CMainDialog::GetNewsNow() {
-    kettrik::GetNewsNow(*banner_, settings_);
+void CMainDialog::OnGetNewsNow() {
+    GetNewsNow(*banner_, settings_);
 }
 
-void CMainDialog::EditNewsSettings() {
-    kettrik::EditNewsSettings(settings_, this);
+void CMainDialog::OnNewsSettings() {
+    EditNewsSettings(settings_, this);
 }
 
 // Every movie the banner plays may send commands; only "Set<Key>" does anything.
@@ -421,8 +412,7 @@ void CMainDialog::ShowOscillator(int index) {
     case 0:
         envelopePage_->StartValueEdit()->NoteCapable = o.Filter == 0;
         envelopePage_->EndValueEdit()->NoteCapable = o.Filter == 0;
-        envelopePage_->BindEnvelope(o.StartF, o.EndF, o.StartT, o.EndT, o.CurveShape0, o.FMModBy,
-                                    o.FMModFac, o, valueRanges_[0]);
+        envelopePage_->BindEnvelope(FrequencyEnvelope(o, valueRanges_[0]));
         {
             QPlainTextEdit* comment = envelopePage_->CommentBox();
             const QSignalBlocker blocker(comment);
@@ -433,8 +423,7 @@ void CMainDialog::ShowOscillator(int index) {
     case 1:
         envelopePage_->StartValueEdit()->NoteCapable = false;
         envelopePage_->EndValueEdit()->NoteCapable = false;
-        envelopePage_->BindEnvelope(o.StartA, o.EndA, o.StartT, o.EndT, o.CurveShape1, o.AMModBy,
-                                    o.AMModFac, o, valueRanges_[1]);
+        envelopePage_->BindEnvelope(AmplitudeEnvelope(o, valueRanges_[1]));
         envelopePage_->CommentBox()->hide();
         break;
     case 2:

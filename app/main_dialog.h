@@ -24,6 +24,7 @@
 #include "model/sound.h"
 #include "model/undo_history.h"
 #include "platform/drag_file.h"
+#include "platform/sound_export.h"
 
 class QAction;
 class QMenu;
@@ -58,7 +59,9 @@ public:
     void SetupParameterTabs(int index);
     int SelectedOscillator() const;
     void UpdateTitle();
-    QString ProductTitle(bool withBuild) const;
+    // The caption of the title bar and the message boxes: this program's name and version,
+    // and its build when asked.
+    QString Caption(bool withBuild) const;
 
     // Recording an edit: sets NeedsRender and Modified when the sound changed.
     void CommitChanges() override;
@@ -66,9 +69,9 @@ public:
 
     // Editing the table; a position of nullopt means the selected oscillator. Insert and
     // paste tell the user when the table is full and change nothing.
-    void InsertOscillator(const Oscillator* record = nullptr,
-                          std::optional<int> position = std::nullopt);
-    void DeleteOscillator(std::optional<int> position = std::nullopt);
+    void OnInsertOscillator(const Oscillator* record = nullptr,
+                            std::optional<int> position = std::nullopt);
+    void OnDeleteOscillator(std::optional<int> position = std::nullopt);
     void Undo();
     void Redo();
     void Copy();
@@ -107,9 +110,9 @@ public:
     void CheckSampleFrequencyMenu();
 
     // The news and the Tuareg plug-in registration, for the menus.
-    void GetNewsNow();
-    void EditNewsSettings();
-    void RegisterTuaregPluginFromMenu();
+    void OnGetNewsNow();
+    void OnNewsSettings();
+    void OnRegisterTuaregPlugin();
 
     // State, for the menus and for tests.
     Sound& CurrentSound() { return *sound_; }
@@ -121,7 +124,7 @@ public:
     const QString& PluginSoundPath() const { return pluginSoundPath_; }
     const std::string& PlaybackFile() const { return tempWavFile_.Name(); }
     bool TempoLoopRunning() const { return tempoTimer_.isActive(); }
-    int TempoLoopPeriod() const { return tempoTimer_.interval(); }
+    int TempoLoopInterval() const { return tempoTimer_.interval(); }
     double ValueRange(int parameterTab) const { return valueRanges_[parameterTab == 0 ? 0 : 1]; }
 
     bool HoldsClipboardOscillator() const { return clipboard_.Holds; }
@@ -166,9 +169,9 @@ private:
     bool TellTableIsFull();
 
     void OnTempoTick();
-    // Renders the sound into path while the window stays alive and the Play button can stop
-    // it; drawn: the waveform grows in the render view.
-    RenderOutcome RenderWithProgress(const std::string& path, bool drawn);
+    // Renders the sound into path in the format while the window stays alive and the Play
+    // button can stop it; drawn: the waveform grows in the render view.
+    ExportOutcome RenderSoundTo(const std::string& path, ExportFormat format, bool drawn);
     void SaveWavAndReturn();
     bool RenderIfNeeded();
     void RebuildRecentSounds();
@@ -184,8 +187,8 @@ private:
     void ShowWriteFailure(const QStringList& failures, bool staysOpen);
     void OnBannerCommand(const QString& command, const QString& arguments);
 
-    void RegisterTuaregPluginAtStartup();
-    void CheckNewsSchedule();
+    void StartupTuaregRegistration();
+    void StartupNewsCheck();
 
     SettingsStore& settings_;
     AudioPlayer& player_;

@@ -86,20 +86,20 @@ void CMainDialog::ShowRestoredStep(const StepSelection& restored) {
 
 bool CMainDialog::TellTableIsFull() {
     QMessageBox::information(
-        this, ProductTitle(false),
+        this, Caption(false),
         QStringLiteral("This sound already has %1 oscillators, as many as a sound can hold.\n\n"
                        "Delete an oscillator before adding another one.")
             .arg(MaxOscillators));
     return false;
 }
 
-void CMainDialog::InsertOscillator(const Oscillator* record, std::optional<int> position) {
+void CMainDialog::OnInsertOscillator(const Oscillator* record, std::optional<int> position) {
     const int p = position.value_or(SelectedOscillator());
     if (!CanGrow(*sound_)) {
         TellTableIsFull();
         return;
     }
-    if (!kettrik::InsertOscillator(*sound_, p, record)) {
+    if (!InsertOscillator(*sound_, p, record)) {
         return;
     }
     SelectOscillatorTab(p);
@@ -108,9 +108,9 @@ void CMainDialog::InsertOscillator(const Oscillator* record, std::optional<int> 
     CommitChanges();
 }
 
-void CMainDialog::DeleteOscillator(std::optional<int> position) {
+void CMainDialog::OnDeleteOscillator(std::optional<int> position) {
     const int p = position.value_or(SelectedOscillator());
-    if (!kettrik::DeleteOscillator(*sound_, p)) {
+    if (!DeleteOscillator(*sound_, p)) {
         return;
     }
     const int selected = p == sound_->Count ? p - 1 : p;
@@ -133,7 +133,7 @@ void CMainDialog::Cut() {
         return;
     }
     Copy();
-    DeleteOscillator();
+    OnDeleteOscillator();
 }
 
 void CMainDialog::Paste() {
@@ -141,7 +141,7 @@ void CMainDialog::Paste() {
         return;
     }
     if (clipboard_.Holds) {
-        InsertOscillator(&clipboard_.Record);
+        OnInsertOscillator(&clipboard_.Record);
     }
 }
 

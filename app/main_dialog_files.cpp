@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -19,6 +18,7 @@
 #include "platform/recent_sounds.h"
 #include "platform/settings_store.h"
 #include "platform/web_opener.h"
+#include "resources/local_path.h"
 
 namespace kettrik {
 
@@ -39,7 +39,7 @@ bool CMainDialog::QuerySaveChanges() {
     if (!modified_) {
         return true;
     }
-    QMessageBox box(QMessageBox::NoIcon, ProductTitle(false) + QStringLiteral(" wonders..."),
+    QMessageBox box(QMessageBox::NoIcon, Caption(false) + QStringLiteral(" wonders..."),
                     QStringLiteral("Save changes to ") +
                         (documentPath_.isEmpty() ? QStringLiteral("(untitled)") : documentPath_),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -82,7 +82,7 @@ bool CMainDialog::Save() {
     }
     CommitChanges();
     std::string reason;
-    if (!SaveSound(QFile::encodeName(documentPath_).toStdString(), *sound_, &reason)) {
+    if (!SaveSound(LocalPath(documentPath_), *sound_, &reason)) {
         ShowWriteFailure({WriteFailureLine(documentPath_, reason)}, false);
         return false;
     }
@@ -104,7 +104,7 @@ bool CMainDialog::SaveAs() {
     CommitChanges();
     // The sound keeps its old file until the new one has really been written.
     std::string reason;
-    if (!SaveSound(QFile::encodeName(path).toStdString(), *sound_, &reason)) {
+    if (!SaveSound(LocalPath(path), *sound_, &reason)) {
         ShowWriteFailure({WriteFailureLine(path, reason)}, false);
         return false;
     }
@@ -118,7 +118,7 @@ bool CMainDialog::SaveAs() {
 void CMainDialog::NoteRecentSound(const QString& path) {
     const QFileInfo info(path);
     if (info.isFile()) {
-        AddRecentSound(settings_, QFile::encodeName(info.absoluteFilePath()).toStdString());
+        AddRecentSound(settings_, LocalPath(info.absoluteFilePath()));
         // Later: the item chosen from the list may be the one that asked for this.
         QMetaObject::invokeMethod(this, &CMainDialog::RebuildRecentSounds, Qt::QueuedConnection);
     }
@@ -130,9 +130,9 @@ void CMainDialog::OpenRecentSound(int index) {
     }
     const QString path = recentShown_[index];
     if (!QFileInfo(path).isFile()) {
-        RemoveRecentSound(settings_, QFile::encodeName(path).toStdString());
+        RemoveRecentSound(settings_, LocalPath(path));
         QMetaObject::invokeMethod(this, &CMainDialog::RebuildRecentSounds, Qt::QueuedConnection);
-        QMessageBox::warning(this, ProductTitle(false),
+        QMessageBox::warning(this, Caption(false),
                              QStringLiteral("The sound file\n\n%1\n\nno longer exists. It has "
                                             "been taken off the list of recent sounds.")
                                  .arg(path));
@@ -204,7 +204,7 @@ void CMainDialog::reject() {
 }
 
 void CMainDialog::ShowAbout() {
-    CAboutDialog about(*this, ProductTitle(true));
+    CAboutDialog about(*this, Caption(true));
     about.exec();
 }
 

@@ -152,22 +152,22 @@ void CMainDialog::ExecuteCommand(int id) {
         Paste();
         break;
     case command::InsertOscillator:
-        InsertOscillator();
+        OnInsertOscillator();
         break;
     case command::DeleteOscillator:
-        DeleteOscillator();
+        OnDeleteOscillator();
         break;
     case command::Normalize:
         Normalize();
         break;
     case command::RegisterTuaregPlugin:
-        RegisterTuaregPluginFromMenu();
+        OnRegisterTuaregPlugin();
         break;
     case command::GetNewsNow:
-        GetNewsNow();
+        OnGetNewsNow();
         break;
     case command::NewsSettings:
-        EditNewsSettings();
+        OnNewsSettings();
         break;
     case command::About:
         ShowAbout();
@@ -203,15 +203,14 @@ bool CMainDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainDialog::OnOscillatorTabKey(int key) {
     if (key == Qt::Key_Insert) {
-        InsertOscillator();
+        OnInsertOscillator();
         return;
     }
-    const QMessageBox::StandardButton answer =
-        QMessageBox::question(this, ProductTitle(true),
-                              QStringLiteral("Are you sure you want to delete this Oscillator?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, Caption(true), QStringLiteral("Are you sure you want to delete this Oscillator?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) {
-        DeleteOscillator();
+        OnDeleteOscillator();
     }
 }
 
@@ -247,13 +246,13 @@ void CMainDialog::ShowTabContextMenu(const QPoint& globalPosition) {
     const int id = chosen->data().toInt();
     switch (id) {
     case command::InsertOscillator:
-        InsertOscillator(nullptr, n);
+        OnInsertOscillator(nullptr, n);
         break;
     case command::InsertAfter:
-        InsertOscillator(nullptr, n + 1);
+        OnInsertOscillator(nullptr, n + 1);
         break;
     case command::DeleteOscillator:
-        DeleteOscillator(n);
+        OnDeleteOscillator(n);
         break;
     case command::StateOn:
     case command::StateOff:

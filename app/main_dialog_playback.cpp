@@ -25,6 +25,7 @@
 #include "platform/settings_store.h"
 #include "platform/sound_export.h"
 #include "platform/wav_clip.h"
+#include "resources/local_path.h"
 
 namespace kettrik {
 
@@ -40,18 +41,13 @@ constexpr const char* ExportFilters = "Wave files, 24-bit (*.WAV)|*.WAV|"
                                       "FLAC files, 16-bit (*.FLAC)|*.FLAC|"
                                       "FLAC files, 24-bit (*.FLAC)|*.FLAC||";
 
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 QString Megabytes(std::uint64_t bytes) {
     return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
 }
 
 // Why the player would refuse this sound's WAV file, or empty when it would take it.
 QString UnplayableReason(const Sound& sound) {
-    const std::int32_t samples =
-        RenderLength(sound.Oscillators, sound.Count, sound.SampleFrequency);
+    const std::int32_t samples = RenderLength(sound);
     const std::uint64_t bytes = 44 + 2 * static_cast<std::uint64_t>(samples);
     if (WavClipFits(bytes, sound.SampleFrequency)) {
         return {};
@@ -72,11 +68,13 @@ QString UnplayableReason(const Sound& sound) {
 
 } // namespace
 
-RenderOutcome CMainDialog::RenderWithProgress(const std::string& path, bool drawn) {
-    RenderRun run(this, static_cast<QPushButton*>(Control(PlayButton)));
-    const SampleHook hook = run.Hook(drawn ? renderView_->BeginRender(*sound_) : SampleHook());
-    const RenderOutcome outcome = RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency,
-                                              sound_->Count, &hook, SoundFolder());
+// The classic 16-bit format goes to the engine's own writer, byte for byte.
+ExportOutcome CMainDialog::RenderSoundTo(const std::string& path, ExportFormat format, bool drawn) {
+    const ExportOutcome outcome = RenderWithProgress(
+        this, static_cast<QPushButton*>(Control(PlayButton)),
+        drawn ? renderView_->BeginRender(*sound_) : SampleHook(), [&](const SampleHook* hook) {
+            return RenderToFile(path, *sound_, format, hook, SoundFolder());
+        });
     if (drawn) {
         renderView_->update();
     }
@@ -92,7 +90,7 @@ bool CMainDialog::RenderIfNeeded() {
     }
     const QString unplayable = UnplayableReason(*sound_);
     if (!unplayable.isEmpty()) {
-        QMessageBox::warning(this, ProductTitle(false), unplayable);
+        QMessageBox::warning(this, Caption(false), unplayable);
         return false;
     }
     const std::string path = tempWavFile_.NewName(".wav");
@@ -101,7 +99,7 @@ bool CMainDialog::RenderIfNeeded() {
     }
     // A file that could not be written, or a cancelled render, is never played and never
     // kept.
-    if (!RenderWithProgress(path, true).Written) {
+    if (!RenderSoundTo(path, ExportFormat::Wav16, true).Written) {
         tempWavFile_.Discard();
         return false;
     }
@@ -157,7 +155,7 @@ void CMainDialog::TempoChanged() {
     envelopePage_->StartTimeEdit()->Tempo = tempo;
     envelopePage_->EndTimeEdit()->Tempo = tempo;
     tempoTimer_.stop();
-    const std::optional<int> period = kettrik::TempoLoopPeriod(tempo, longestEndT);
+    const std::optional<int> period = TempoLoopPeriod(tempo, longestEndT);
     const bool loopOn = static_cast<QPushButton*>(Control(TempoLoopButton))->isChecked();
     if (loopOn && !text.isEmpty() && period) {
         tempoTimer_.start(*period);
@@ -198,12 +196,7 @@ void CMainDialog::ExportWav() {
                                     : ExportFormat::Wav16;
     settings_.WriteString(settings::Kettrik, settings::ExportFormat, ExportFormatName(format));
     CommitChanges();
-    RenderRun run(this, static_cast<QPushButton*>(Control(PlayButton)));
-    const SampleHook hook = run.Hook(renderView_->BeginRender(*sound_));
-    const ExportOutcome outcome =
-        RenderToFile(LocalPath(path), sound_->Oscillators, sound_->SampleFrequency, sound_->Count,
-                     format, &hook, SoundFolder());
-    renderView_->update();
+    const ExportOutcome outcome = RenderSoundTo(LocalPath(path), format, true);
     if (!outcome.Written && !outcome.Cancelled) {
         ShowWriteFailure({WriteFailureLine(path, outcome.Error)}, false);
     }
@@ -213,7 +206,8 @@ void CMainDialog::SaveWavAndReturn() {
     CommitChanges();
     std::string soundError;
     const bool soundSaved = SaveSound(LocalPath(pluginSoundPath_), *sound_, &soundError);
-    const RenderOutcome outcome = RenderWithProgress(LocalPath(pluginWavPath_), true);
+    const ExportOutcome outcome =
+        RenderSoundTo(LocalPath(pluginWavPath_), ExportFormat::Wav16, true);
     if (soundSaved && outcome.Written) {
         modified_ = false;
         needsRender_ = false;
@@ -251,7 +245,7 @@ void CMainDialog::ShowWriteFailure(const QStringList& failures, bool staysOpen) 
     if (staysOpen) {
         text += QStringLiteral("\n\nKettrik Orvalene stays open, so you can try again.");
     }
-    QMessageBox::warning(this, ProductTitle(false), text);
+    QMessageBox::warning(this, Caption(false), text);
 }
 
 void CMainDialog::Normalize() {
@@ -260,7 +254,7 @@ void CMainDialog::Normalize() {
     if (path.empty()) {
         return;
     }
-    const RenderOutcome outcome = RenderWithProgress(path, false);
+    const ExportOutcome outcome = RenderSoundTo(path, ExportFormat::Wav16, false);
     if (!outcome.Written) {
         // The playback file is gone with the render: the next Play makes it again.
         tempWavFile_.Discard();

@@ -31,8 +31,7 @@ struct EnvelopeSetup {
         o.EndF = 60;
         o.CurveShape0 = 0.3;
         Page = std::make_unique<CEnvelopePage>(Settings, Table->Oscillators);
-        Page->BindEnvelope(o.StartF, o.EndF, o.StartT, o.EndT, o.CurveShape0, o.FMModBy, o.FMModFac,
-                           o, Range);
+        Page->BindEnvelope(FrequencyEnvelope(o, Range));
         Page->show();
         QApplication::processEvents();
         Page->CurveDisplay()->repaint();

@@ -64,8 +64,7 @@ void Example(benchmark::State& state, const std::string& name) {
     TempWavFile temp;
     const std::string path = temp.NewName(".wav");
     for (auto _ : state) {
-        const RenderOutcome outcome =
-            RenderToWav(path, sound->Oscillators, sound->SampleFrequency, sound->Count);
+        const RenderOutcome outcome = RenderToWav(path, *sound);
         benchmark::DoNotOptimize(outcome.Peak);
     }
 }

@@ -4,6 +4,8 @@
 // page's four value and time boxes travel along with the handles.
 #pragma once
 
+#include <cstdint>
+
 #include <QFrame>
 
 #include "editors/curve_geometry.h"
@@ -11,17 +13,46 @@
 
 namespace kettrik {
 
-// What the graph edits, all owned elsewhere: fields of the selected oscillator and the
-// window's value range.
+// One envelope of an oscillator as the envelope page and its graph edit it, all owned
+// elsewhere: fields of the selected oscillator and the window's value range. Made by
+// FrequencyEnvelope and AmplitudeEnvelope, which know which fields belong together.
 struct EnvelopeBinding {
     double* StartValue = nullptr;
     double* EndValue = nullptr;
     double* StartT = nullptr;
     double* EndT = nullptr;
     double* CurveShape = nullptr;
+    std::int32_t* ModulationSource = nullptr; // the modulator's position, or -1
+    double* ModulationAmount = nullptr;
     double* ValueRange = nullptr;
-    const Oscillator* Owner = nullptr; // for its links
+    Oscillator* Owner = nullptr; // for its links and its comment
 };
+
+// The frequency envelope (the cutoff of a filter) with its frequency modulation.
+inline EnvelopeBinding FrequencyEnvelope(Oscillator& o, double& valueRange) {
+    return {.StartValue = &o.StartF,
+            .EndValue = &o.EndF,
+            .StartT = &o.StartT,
+            .EndT = &o.EndT,
+            .CurveShape = &o.CurveShape0,
+            .ModulationSource = &o.FMModBy,
+            .ModulationAmount = &o.FMModFac,
+            .ValueRange = &valueRange,
+            .Owner = &o};
+}
+
+// The amplitude envelope (the resonance of a filter) with its amplitude modulation.
+inline EnvelopeBinding AmplitudeEnvelope(Oscillator& o, double& valueRange) {
+    return {.StartValue = &o.StartA,
+            .EndValue = &o.EndA,
+            .StartT = &o.StartT,
+            .EndT = &o.EndT,
+            .CurveShape = &o.CurveShape1,
+            .ModulationSource = &o.AMModBy,
+            .ModulationAmount = &o.AMModFac,
+            .ValueRange = &valueRange,
+            .Owner = &o};
+}
 
 // What the graph asks of its page while and after a point is dragged.
 class CurveDisplayOwner {

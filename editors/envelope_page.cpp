@@ -1,7 +1,5 @@
 #include "editors/envelope_page.h"
 
-#include <cmath>
-
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,6 +13,7 @@
 #include "editors/editor_host.h"
 #include "editors/frequency_edit.h"
 #include "editors/page_controls.h"
+#include "editors/shape_slider.h"
 #include "editors/time_edit.h"
 #include "model/number_text.h"
 #include "resources/resource_loader.h"
@@ -157,21 +156,12 @@ void CEnvelopePage::SetCornerIcon(int iconId) {
     label->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(label->size()));
 }
 
-void CEnvelopePage::BindEnvelope(double& startValue, double& endValue, double& startT, double& endT,
-                                 double& curveShape, std::int32_t& modulationSource,
-                                 double& modulationAmount, Oscillator& oscillator,
-                                 double& valueRange) {
-    startValue_ = &startValue;
-    endValue_ = &endValue;
-    startT_ = &startT;
-    endT_ = &endT;
-    curveShape_ = &curveShape;
-    modulationSource_ = &modulationSource;
-    modulationAmount_ = &modulationAmount;
-    oscillator_ = &oscillator;
-    valueRange_ = &valueRange;
-    CurveDisplay()->Bind(
-        {startValue_, endValue_, startT_, endT_, curveShape_, valueRange_, oscillator_});
+void CEnvelopePage::BindEnvelope(const EnvelopeBinding& envelope) {
+    Q_ASSERT(envelope.StartValue && envelope.EndValue && envelope.StartT && envelope.EndT &&
+             envelope.CurveShape && envelope.ModulationSource && envelope.ModulationAmount &&
+             envelope.ValueRange && envelope.Owner);
+    bound_ = envelope;
+    CurveDisplay()->Bind(bound_);
     CurveDisplay()->Rescale(1.1);
     RefreshPage(true);
 }
@@ -182,21 +172,21 @@ void CEnvelopePage::RefreshPage(bool rescale) {
     }
     const bool snap = !rescale;
     changeHandling_ = false;
-    StartValueEdit()->ShowValue(*startValue_, snap);
-    EndValueEdit()->ShowValue(*endValue_, snap);
-    StartTimeEdit()->ShowValue(*startT_, snap);
-    EndTimeEdit()->ShowValue(*endT_, snap);
+    StartValueEdit()->ShowValue(*bound_.StartValue, snap);
+    EndValueEdit()->ShowValue(*bound_.EndValue, snap);
+    StartTimeEdit()->ShowValue(*bound_.StartT, snap);
+    EndTimeEdit()->ShowValue(*bound_.EndT, snap);
     {
         // The amount takes the value of its text, also when the text did not change.
         const QSignalBlocker blocker(AmountBox());
         ShowTextFromStart(AmountBox(),
-                          QString::fromStdString(FormatGeneral(*modulationAmount_, 5)));
+                          QString::fromStdString(FormatGeneral(*bound_.ModulationAmount, 5)));
     }
     OnAmountBoxChanged();
     {
         QComboBox* list = ModulationList();
         const QSignalBlocker blocker(list);
-        const std::int64_t entry = static_cast<std::int64_t>(*modulationSource_) + 1;
+        const std::int64_t entry = static_cast<std::int64_t>(*bound_.ModulationSource) + 1;
         list->setCurrentIndex(entry >= 0 && entry < list->count() ? static_cast<int>(entry) : -1);
     }
     changeHandling_ = true;
@@ -204,7 +194,7 @@ void CEnvelopePage::RefreshPage(bool rescale) {
         // Read back like a typed shape: the stored shape becomes its five-digit text and the
         // slider follows.
         const QSignalBlocker blocker(ShapeBox());
-        ShowTextFromStart(ShapeBox(), QString::fromStdString(FormatGeneral(*curveShape_, 5)));
+        ShowTextFromStart(ShapeBox(), QString::fromStdString(FormatGeneral(*bound_.CurveShape, 5)));
     }
     OnShapeBoxChanged();
     if (rescale) {
@@ -217,10 +207,10 @@ void CEnvelopePage::OnSliderMoved(int position) {
     if (!changeHandling_ || !Bound()) {
         return;
     }
-    *curveShape_ = std::pow(10.0, position * 0.02);
+    *bound_.CurveShape = SliderShape(position);
     CurveDisplay()->update();
     changeHandling_ = false;
-    ShowTextFromStart(ShapeBox(), QString::fromStdString(FormatGeneral(*curveShape_, 3)));
+    ShowTextFromStart(ShapeBox(), QString::fromStdString(FormatGeneral(*bound_.CurveShape, 3)));
     changeHandling_ = true;
     if (!ShapeSlider()->isSliderDown()) {
         CommitChanges(); // a key or a click on the groove is a whole gesture
@@ -231,27 +221,27 @@ void CEnvelopePage::OnShapeBoxChanged() {
     if (!changeHandling_ || !Bound()) {
         return;
     }
-    *curveShape_ = ParseReal(ShapeBox()->text().toStdString());
+    *bound_.CurveShape = ParseReal(ShapeBox()->text().toStdString());
     CurveDisplay()->update();
     const QSignalBlocker blocker(ShapeSlider());
-    ShapeSlider()->setValue(ShapeSliderPosition(*curveShape_));
+    ShapeSlider()->setValue(ShapeSliderPosition(*bound_.CurveShape));
 }
 
 void CEnvelopePage::OnValueOrTimeBoxChanged() {
     if (!changeHandling_ || !Bound()) {
         return;
     }
-    *startT_ = StartTimeEdit()->ReadValue();
-    *endT_ = EndTimeEdit()->ReadValue();
-    *startValue_ = StartValueEdit()->ReadValue();
-    *endValue_ = EndValueEdit()->ReadValue();
+    *bound_.StartT = StartTimeEdit()->ReadValue();
+    *bound_.EndT = EndTimeEdit()->ReadValue();
+    *bound_.StartValue = StartValueEdit()->ReadValue();
+    *bound_.EndValue = EndValueEdit()->ReadValue();
     CurveDisplay()->Rescale(1.1);
     CurveDisplay()->update();
 }
 
 void CEnvelopePage::OnAmountBoxChanged() {
     if (Bound()) {
-        *modulationAmount_ = ParseReal(AmountBox()->text().toStdString());
+        *bound_.ModulationAmount = ParseReal(AmountBox()->text().toStdString());
     }
 }
 
@@ -259,14 +249,14 @@ void CEnvelopePage::OnModulationChosen(int entry) {
     if (!Bound()) {
         return;
     }
-    *modulationSource_ = entry - 1;
+    *bound_.ModulationSource = entry - 1;
     CommitChanges();
 }
 
 void CEnvelopePage::OnCommentChanged() {
-    if (oscillator_ != nullptr) {
+    if (bound_.Owner != nullptr) {
         const QByteArray text = CutComment(CommentBox()->toPlainText());
-        SetText(oscillator_->Comment,
+        SetText(bound_.Owner->Comment,
                 std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
 }
@@ -275,16 +265,16 @@ void CEnvelopePage::Zoom() {
     if (!Bound()) {
         return;
     }
-    *valueRange_ = 0.0;
+    *bound_.ValueRange = 0.0;
     CurveDisplay()->TimeRange = 0.0;
     RefreshPage(true);
 }
 
 void CEnvelopePage::PropagateLinks() {
-    if (oscillator_ == nullptr) {
+    if (bound_.Owner == nullptr) {
         return;
     }
-    const Oscillator& self = *oscillator_;
+    const Oscillator& self = *bound_.Owner;
     const auto valid = [](std::int32_t position) {
         return position >= 0 && position < MaxOscillators;
     };

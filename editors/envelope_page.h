@@ -35,11 +35,10 @@ public:
 
     void SetHost(EditorHost* host) { host_ = host; }
 
-    // Binds the page to one envelope of one oscillator; the references stay valid because
-    // the window's table never moves.
-    void BindEnvelope(double& startValue, double& endValue, double& startT, double& endT,
-                      double& curveShape, std::int32_t& modulationSource, double& modulationAmount,
-                      Oscillator& oscillator, double& valueRange);
+    // Binds the page to one envelope of one oscillator (FrequencyEnvelope,
+    // AmplitudeEnvelope); the fields stay where they are because the window's table never
+    // moves.
+    void BindEnvelope(const EnvelopeBinding& envelope);
 
     // Rewrites the boxes from the bound fields (without rescale a dragged point may snap to a
     // note or a beat) and redraws the graph.
@@ -69,7 +68,7 @@ protected:
 
 private:
     void ConnectSignals();
-    bool Bound() const { return startValue_ != nullptr; }
+    bool Bound() const { return bound_.StartValue != nullptr; }
     void OnSliderMoved(int position);
     void OnShapeBoxChanged();
     void OnValueOrTimeBoxChanged();
@@ -83,16 +82,7 @@ private:
     EditorHost* host_ = nullptr;
     int cornerIcon_ = 0;
     bool changeHandling_ = true;
-
-    double* startValue_ = nullptr;
-    double* endValue_ = nullptr;
-    double* startT_ = nullptr;
-    double* endT_ = nullptr;
-    double* curveShape_ = nullptr;
-    std::int32_t* modulationSource_ = nullptr;
-    double* modulationAmount_ = nullptr;
-    Oscillator* oscillator_ = nullptr;
-    double* valueRange_ = nullptr;
+    EnvelopeBinding bound_;
 };
 
 } // namespace kettrik

@@ -1,8 +1,5 @@
 #include "editors/page_controls.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QLineEdit>
 #include <QWidget>
 
@@ -19,14 +16,6 @@ QHash<int, QWidget*> BuildPage(QWidget* page, const DialogTemplate& layout,
 void ShowTextFromStart(QLineEdit* box, const QString& text) {
     box->setText(text);
     box->setCursorPosition(0);
-}
-
-int ShapeSliderPosition(double shape) {
-    if (!(shape > 0.0)) {
-        return -100;
-    }
-    const double position = std::trunc(std::log10(shape) * 50.0);
-    return static_cast<int>(std::clamp(position, -100.0, 100.0));
 }
 
 } // namespace kettrik

@@ -1,7 +1,6 @@
 #include "editors/waveform_page.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -18,6 +17,7 @@
 
 #include "editors/dropped_file.h"
 #include "editors/page_controls.h"
+#include "editors/shape_slider.h"
 #include "editors/wave_preview.h"
 #include "engine/wav_reader.h"
 #include "integration/kettrik_file_dialog.h"
@@ -280,7 +280,7 @@ void CWaveformPage::OnSliderMoved(int position) {
     if (!changeHandling_ || oscillator_ == nullptr) {
         return;
     }
-    oscillator_->CurveShape2 = std::pow(10.0, position * 0.02);
+    oscillator_->CurveShape2 = SliderShape(position);
     Preview()->update();
     changeHandling_ = false;
     ShowTextFromStart(ShapeBox(),

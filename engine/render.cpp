@@ -149,6 +149,14 @@ std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampl
     return maxEnd;
 }
 
+std::int32_t PrepareRender(Sound& sound, std::string_view soundFolder) {
+    return PrepareRender(sound.Oscillators, sound.Count, sound.SampleFrequency, soundFolder);
+}
+
+std::int32_t RenderLength(const Sound& sound) {
+    return RenderLength(sound.Oscillators, sound.Count, sound.SampleFrequency);
+}
+
 std::int32_t RenderLength(const OscillatorTable& table, int count, std::int32_t sampleFrequency) {
     const int n = ClampCount(count);
     std::int32_t maxEnd = 0;

@@ -17,6 +17,8 @@ namespace kettrik {
 // never saved); relative WAV file names are looked for there first.
 std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampleFrequency,
                            std::string_view soundFolder = {});
+// The same for a whole sound, its own rate and count; prefer it wherever there is a Sound.
+std::int32_t PrepareRender(Sound& sound, std::string_view soundFolder = {});
 
 struct SampleResult {
     double Mix;
@@ -25,6 +27,7 @@ struct SampleResult {
 
 // MaxEnd as PrepareRender finds it, without preparing anything: the samples a render writes.
 std::int32_t RenderLength(const OscillatorTable& table, int count, std::int32_t sampleFrequency);
+std::int32_t RenderLength(const Sound& sound);
 
 // A noise generator owned by its caller: the same sequence as the process-wide one, but a
 // render that draws from it is independent of every other render in the process.

@@ -106,6 +106,12 @@ ProgressSegment AdvanceRenderProgress(RenderProgress& progress, double clippedSa
     return segment;
 }
 
+RenderOutcome RenderToWav(const std::string& path, Sound& sound, const SampleHook* hook,
+                          std::string_view soundFolder) {
+    return RenderToWav(path, sound.Oscillators, sound.SampleFrequency, sound.Count, hook,
+                       soundFolder);
+}
+
 RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
                           std::int32_t sampleFrequency, int count, const SampleHook* hook,
                           std::string_view soundFolder) {

@@ -54,6 +54,9 @@ struct RenderOutcome {
 RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
                           std::int32_t sampleFrequency, int count, const SampleHook* hook = nullptr,
                           std::string_view soundFolder = {});
+// The same for a whole sound, its own rate and count; prefer it wherever there is a Sound.
+RenderOutcome RenderToWav(const std::string& path, Sound& sound, const SampleHook* hook = nullptr,
+                          std::string_view soundFolder = {});
 
 // The 16-bit value written for a sample: clipped to -1..1, times 32760, truncated; NaN is 0.
 double ClipSample(double sample);

@@ -29,6 +29,7 @@
 #include "platform/executable_path.h"
 #include "platform/settings_store.h"
 #include "platform/wav_clip.h"
+#include "resources/local_path.h"
 #include "resources/resource_loader.h"
 
 namespace kettrik {
@@ -39,10 +40,6 @@ constexpr int PreviewPanelTemplate = 140;
 constexpr int CommentBoxId = 1035;
 constexpr int PlayButtonId = 1009;
 constexpr int AutoPlayBoxId = 1033;
-
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 // Sounds play the way they are named: a path with ".wav" anywhere after its first character
 // is handed to the player as it is, everything else is rendered first.
@@ -275,8 +272,7 @@ void CKettrikFileDialog::RememberLayout(bool accepted) {
         const QString path = PathName();
         const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
         if (StorableFolder(folder)) {
-            settings_.WriteString(settings::FileDialog, settings::LastFolder,
-                                  QFile::encodeName(folder).toStdString());
+            settings_.WriteString(settings::FileDialog, settings::LastFolder, LocalPath(folder));
         }
     }
 }
@@ -397,8 +393,7 @@ void CKettrikFileDialog::PlayCurrentFile() {
     LoadSound(LocalPath(path), sound);
     // A sound the player would refuse is not worth rendering; the preview stays quiet about it,
     // as it does about every sound it cannot play.
-    const std::int64_t samples =
-        RenderLength(sound.Oscillators, sound.Count, sound.SampleFrequency);
+    const std::int64_t samples = RenderLength(sound);
     if (!WavClipFits(44 + 2 * static_cast<std::uint64_t>(samples), sound.SampleFrequency)) {
         return;
     }
@@ -406,14 +401,12 @@ void CKettrikFileDialog::PlayCurrentFile() {
     if (wavPath.empty()) {
         return;
     }
-    RenderOutcome outcome{};
-    {
-        RenderRun run(this, playButton_);
-        const SampleHook hook = run.Hook();
-        // The sample of a WAV-file oscillator lies beside the sound it belongs to.
-        outcome = RenderToWav(wavPath, sound.Oscillators, sound.SampleFrequency, sound.Count, &hook,
-                              LocalPath(QFileInfo(path).absolutePath()));
-    }
+    // The sample of a WAV-file oscillator lies beside the sound it belongs to.
+    const std::string soundFolder = LocalPath(QFileInfo(path).absolutePath());
+    const RenderOutcome outcome =
+        RenderWithProgress(this, playButton_, {}, [&](const SampleHook* hook) {
+            return RenderToWav(wavPath, sound, hook, soundFolder);
+        });
     // A cancelled preview keeps nothing and plays nothing; a failed one is handed to the
     // player all the same, which says why it cannot play it.
     if (outcome.Cancelled) {

@@ -9,6 +9,8 @@
 // so short sounds look and behave exactly as before.
 #pragma once
 
+#include <utility>
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -60,5 +62,16 @@ private:
     bool cancelled_ = false;
     RenderRun* outer_ = nullptr;
 };
+
+// One render under a RenderRun, the sequence every render with progress follows: render is
+// called with the hook to hand to the renderer (draw, when set, sees every sample first), and
+// what it returns is returned after the window takes all input again.
+template <typename Render>
+auto RenderWithProgress(QWidget* window, QPushButton* stopButton, SampleHook draw,
+                        Render&& render) {
+    RenderRun run(window, stopButton);
+    const SampleHook hook = run.Hook(std::move(draw));
+    return std::forward<Render>(render)(&hook);
+}
 
 } // namespace kettrik

@@ -236,6 +236,12 @@ float SampleToFloat(double sample) {
     return static_cast<float>(std::clamp(sample, -largest, largest));
 }
 
+ExportOutcome RenderToFile(const std::string& path, Sound& sound, ExportFormat format,
+                           const SampleHook* hook, std::string_view soundFolder) {
+    return RenderToFile(path, sound.Oscillators, sound.SampleFrequency, sound.Count, format, hook,
+                        soundFolder);
+}
+
 ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
                            std::int32_t sampleFrequency, int count, ExportFormat format,
                            const SampleHook* hook, std::string_view soundFolder) {

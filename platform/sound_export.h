@@ -44,6 +44,8 @@ struct ExportOutcome {
 ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
                            std::int32_t sampleFrequency, int count, ExportFormat format,
                            const SampleHook* hook = nullptr, std::string_view soundFolder = {});
+ExportOutcome RenderToFile(const std::string& path, Sound& sound, ExportFormat format,
+                           const SampleHook* hook = nullptr, std::string_view soundFolder = {});
 
 // The 24-bit value of a sample: clipped to -1..1, times 32760 x 256, truncated; NaN is 0.
 std::int32_t SampleToPcm24(double sample);

@@ -353,8 +353,7 @@ bool Process(const Options& options, const std::string& input, const std::string
         }
         const std::string target = toStdout ? scratch.Path : outputWav;
         ExportOutcome outcome =
-            RenderToFile(target, renderCopy->Oscillators, renderCopy->SampleFrequency,
-                         renderCopy->Count, options.Format, nullptr, soundFolder);
+            RenderToFile(target, *renderCopy, options.Format, nullptr, soundFolder);
         if (outcome.Written && toStdout && !CopyToStdout(target, outcome.Error)) {
             outcome.Written = false;
         }

@@ -50,8 +50,7 @@ TEST(ExampleLibrary, everySoundLoadsRendersToItsLengthAndIsAudible) {
         EXPECT_EQ(sound->SampleFrequency, 44100) << e.File;
         EXPECT_EQ(sound->Count, e.Oscillators) << e.File;
         EXPECT_FALSE(GetText(sound->Oscillators[0].Comment).empty()) << e.File;
-        const RenderOutcome outcome = RenderToWav(dir.File("out.wav"), sound->Oscillators,
-                                                  sound->SampleFrequency, sound->Count);
+        const RenderOutcome outcome = RenderToWav(dir.File("out.wav"), *sound);
         ASSERT_TRUE(outcome.Written) << e.File;
         EXPECT_EQ(outcome.Samples, TimeToSample(e.LengthMs, 44100)) << e.File;
         EXPECT_GT(outcome.Peak, 0.1) << e.File;

@@ -34,8 +34,7 @@ protected:
     // Every sample of a full render, as the WAV writer drives it.
     std::vector<double> Render() {
         std::vector<double> samples;
-        const std::int32_t maxEnd =
-            PrepareRender(sound().Oscillators, sound().Count, sound().SampleFrequency);
+        const std::int32_t maxEnd = PrepareRender(sound());
         for (std::int32_t n = 0;; ++n) {
             const SampleResult r = RenderSample(sound().Oscillators, sound().Count, n);
             if (!r.AnyActive) {

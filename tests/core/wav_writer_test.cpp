@@ -53,7 +53,7 @@ protected:
         NewSound(*sound);
     }
     RenderOutcome Render(const std::string& path, const SampleHook* hook = nullptr) {
-        return RenderToWav(path, sound->Oscillators, sound->SampleFrequency, sound->Count, hook);
+        return RenderToWav(path, *sound, hook);
     }
     TempDir dir;
     std::unique_ptr<Sound> sound = std::make_unique<Sound>();

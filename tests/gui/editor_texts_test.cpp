@@ -9,6 +9,7 @@
 #include "editors/beat_time.h"
 #include "editors/curve_geometry.h"
 #include "editors/note_names.h"
+#include "editors/shape_slider.h"
 #include "editors/wave_geometry.h"
 
 using namespace kettrik;
@@ -35,6 +36,7 @@ private slots:
     void draggingAPointWaitsForTheThreshold();
     void rescaleOnlyGrows();
     void previewRowsAndDragShape();
+    void shapeSliderBothWays();
 };
 
 void EditorTextsTest::initTestCase() {
@@ -328,6 +330,41 @@ void EditorTextsTest::previewRowsAndDragShape() {
                  qPrintable(QStringLiteral("%1,%2").arg(c.X).arg(c.Y)));
     }
     QVERIFY(!PreviewDragShape(25, 75, 0, 100).has_value());
+}
+
+void EditorTextsTest::shapeSliderBothWays() {
+    // The ends and the middle of the slider, and a step either side of the straight line.
+    const struct {
+        int Position;
+        double Shape;
+    } stops[] = {{-100, 0.01}, {-50, 0.1}, {0, 1.0}, {50, 10.0}, {100, 100.0}};
+    for (const auto& c : stops) {
+        QVERIFY2(std::fabs(SliderShape(c.Position) / c.Shape - 1) < 1e-12,
+                 qPrintable(QString::number(c.Position)));
+        QCOMPARE(ShapeSliderPosition(c.Shape), c.Position);
+    }
+    QCOMPARE(SliderShape(1), std::pow(10.0, 0.02));
+    QCOMPARE(SliderShape(-1), std::pow(10.0, -0.02));
+    // Shapes beyond the slider's reach, and shapes no slider can show.
+    const struct {
+        double Shape;
+        int Position;
+    } edges[] = {{1e6, 100},   {std::numeric_limits<double>::infinity(), 100},
+                 {1e-6, -100}, {0.0, -100},
+                 {-3.0, -100}, {NaN, -100},
+                 {2.0, 15},   // trunc(15.05)
+                 {0.5, -15}}; // trunc(-15.05): towards the middle
+    for (const auto& c : edges) {
+        QCOMPARE(ShapeSliderPosition(c.Shape), c.Position);
+    }
+    // Truncation never moves a slider away from the middle: a shape read back puts it where
+    // it was dragged, or one step nearer the straight line.
+    for (int position = -100; position <= 100; ++position) {
+        const int back = ShapeSliderPosition(SliderShape(position));
+        QVERIFY2(std::abs(back) <= std::abs(position) && std::abs(position) - std::abs(back) <= 1 &&
+                     back * position >= 0,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(position).arg(back)));
+    }
 }
 
 QTEST_APPLESS_MAIN(EditorTextsTest)

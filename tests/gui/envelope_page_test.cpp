@@ -24,7 +24,7 @@
 #include "editors/envelope_page.h"
 #include "editors/frequency_edit.h"
 #include "editors/note_names.h"
-#include "editors/page_controls.h"
+#include "editors/shape_slider.h"
 #include "editors/time_edit.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
@@ -81,8 +81,7 @@ struct PageFixture {
         Oscillator& o = Osc(i);
         Page->StartValueEdit()->NoteCapable = o.Filter == 0;
         Page->EndValueEdit()->NoteCapable = o.Filter == 0;
-        Page->BindEnvelope(o.StartF, o.EndF, o.StartT, o.EndT, o.CurveShape0, o.FMModBy, o.FMModFac,
-                           o, Ranges[0]);
+        Page->BindEnvelope(FrequencyEnvelope(o, Ranges[0]));
         Settle();
     }
     void BindAmplitude(int i) {
@@ -90,8 +89,7 @@ struct PageFixture {
         Oscillator& o = Osc(i);
         Page->StartValueEdit()->NoteCapable = false;
         Page->EndValueEdit()->NoteCapable = false;
-        Page->BindEnvelope(o.StartA, o.EndA, o.StartT, o.EndT, o.CurveShape1, o.AMModBy, o.AMModFac,
-                           o, Ranges[1]);
+        Page->BindEnvelope(AmplitudeEnvelope(o, Ranges[1]));
         Settle();
     }
     // Paints now, so the handles are where the user sees them.

@@ -45,9 +45,7 @@ std::string Local(const QString& path) {
 std::int32_t RenderExample(const char* example, const QString& wavPath) {
     auto sound = std::make_unique<kettrik::Sound>();
     kettrik::LoadSound(Local(Example(example)), *sound);
-    return kettrik::RenderToWav(Local(wavPath), sound->Oscillators, sound->SampleFrequency,
-                                sound->Count)
-        .Samples;
+    return kettrik::RenderToWav(Local(wavPath), *sound).Samples;
 }
 
 QStringList TempWavFiles() {
@@ -356,11 +354,8 @@ private slots:
         auto withSample = std::make_unique<kettrik::Sound>();
         kettrik::LoadSound(Local(Path("sample_knock.ktu")), *withSample);
         auto withoutSample = std::make_unique<kettrik::Sound>(*withSample);
-        kettrik::RenderToWav(Local(Path("with.wav")), withSample->Oscillators,
-                             withSample->SampleFrequency, withSample->Count, nullptr,
-                             Local(folder_->path()));
-        kettrik::RenderToWav(Local(Path("without.wav")), withoutSample->Oscillators,
-                             withoutSample->SampleFrequency, withoutSample->Count);
+        kettrik::RenderToWav(Local(Path("with.wav")), *withSample, nullptr, Local(folder_->path()));
+        kettrik::RenderToWav(Local(Path("without.wav")), *withoutSample);
         QFile with(Path("with.wav"));
         QFile without(Path("without.wav"));
         QVERIFY(with.open(QIODevice::ReadOnly) && without.open(QIODevice::ReadOnly));

@@ -690,14 +690,14 @@ void MainDialogTest::tempoLoopStartsOnlyForAUsableTempo() {
     QVERIFY(!w.Dialog->TempoLoopRunning());
     w.Click(w.Button(1060));
     QVERIFY(w.Dialog->TempoLoopRunning());
-    QCOMPARE(w.Dialog->TempoLoopPeriod(), 1000);
+    QCOMPARE(w.Dialog->TempoLoopInterval(), 1000);
     for (const char* text : {"0", "abc", "-5", ""}) {
         tempo->clear();
         QTest::keyClicks(tempo, QString::fromLatin1(text));
         QVERIFY2(!w.Dialog->TempoLoopRunning(), text);
     }
     QTest::keyClicks(tempo, QStringLiteral("240"));
-    QCOMPARE(w.Dialog->TempoLoopPeriod(), 1000);
+    QCOMPARE(w.Dialog->TempoLoopInterval(), 1000);
     w.Click(w.Button(1060));
     QVERIFY(!w.Dialog->TempoLoopRunning());
 }

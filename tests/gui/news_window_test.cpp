@@ -169,7 +169,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(w.Server.Requests().isEmpty()); // not due at start-up
 
-        w.Dialog->GetNewsNow();
+        w.Dialog->OnGetNewsNow();
         QTRY_COMPARE(w.NewsTitle(), QString("First"));
         QCOMPARE(w.Settings.GetString(settings::Kettrik, settings::NewsUrl, ""),
                  w.Server.Url("/second").toStdString());
@@ -177,7 +177,7 @@ private slots:
                  std::string("absent")); // "set" is not "Set"
 
         // The second press unloads the first news before the next arrives.
-        w.Dialog->GetNewsNow();
+        w.Dialog->OnGetNewsNow();
         QCOMPARE(w.Banner().Movie(1), nullptr);
         QTRY_COMPARE(w.NewsTitle(), QString("Second"));
         QCOMPARE(w.Server.Requests(), (QStringList{"/kettrik/news/", "/second"}));
@@ -290,7 +290,7 @@ private slots:
         QList<Box> boxes;
         {
             ModalAnswerer answerer(Press(QMessageBox::StandardButton(answer), &boxes));
-            w.Dialog->RegisterTuaregPluginFromMenu();
+            w.Dialog->OnRegisterTuaregPlugin();
         }
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].Text, text);
@@ -349,7 +349,7 @@ private slots:
             test::SaveScreenshot(dialog, QStringLiteral("news-settings"));
             test::ClickThroughWindow(dialog->findChild<QPushButton*>("c1"));
         });
-        w.Dialog->EditNewsSettings();
+        w.Dialog->OnNewsSettings();
         QCOMPARE(answerer.Seen.size(), 1);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(QString::fromStdString(w.Settings.GetString(settings::Kettrik, keys[i], "")),
@@ -384,10 +384,10 @@ private slots:
             const QString button = answerer.Seen.size() == 1 ? "c2" : "c1"; // Cancel, then OK
             test::ClickThroughWindow(dialog->findChild<QPushButton*>(button));
         });
-        w.Dialog->EditNewsSettings();
+        w.Dialog->OnNewsSettings();
         QCOMPARE(w.Settings.GetString(settings::Kettrik, settings::NewsFrequency, "none"),
                  std::string("none"));
-        w.Dialog->EditNewsSettings();
+        w.Dialog->OnNewsSettings();
         QCOMPARE(w.Settings.GetInt(settings::Kettrik, settings::NewsAuto, -9), 0);
         QCOMPARE(w.Settings.GetInt(settings::Kettrik, settings::NewsFrequency, -9), 3);
         QCOMPARE(w.Settings.GetInt(settings::Kettrik, settings::NewsConnection, -9), 0);

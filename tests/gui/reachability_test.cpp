@@ -140,7 +140,7 @@ void ReachabilityTest::everyControlOfTheWindowTakesItsClicks() {
 void ReachabilityTest::everyControlOfTheDialogsTakesItsClicks() {
     Window w;
     const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
-        [&] { return std::make_unique<CAboutDialog>(*w.Dialog, w.Dialog->ProductTitle(true)); },
+        [&] { return std::make_unique<CAboutDialog>(*w.Dialog, w.Dialog->Caption(true)); },
         [&] { return std::make_unique<CNewsSettingsDialog>(w.Dialog.get()); },
         [&] {
             return std::make_unique<CKettrikFileDialog>(

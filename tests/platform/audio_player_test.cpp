@@ -191,8 +191,7 @@ TEST_F(AudioPlayerTest, playsARenderedSoundAndTheWholeFileOfAnOverlongHeader) {
     auto sound = std::make_unique<Sound>();
     NewSound(*sound);
     const std::string rendered = dir_.File("rendered.wav");
-    ASSERT_TRUE(
-        RenderToWav(rendered, sound->Oscillators, sound->SampleFrequency, sound->Count).Written);
+    ASSERT_TRUE(RenderToWav(rendered, *sound).Written);
     // A writer that streamed its output and never went back to fix the size.
     const std::string data = PatternBytes(1001 * 2, 3);
     const std::string streamed =

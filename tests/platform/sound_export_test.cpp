@@ -38,8 +38,7 @@ std::unique_ptr<Sound> LoudSound() {
 // The engine's mix, sample by sample, as Play's render makes it.
 std::vector<double> EngineMix(Sound sound) {
     std::vector<double> mix;
-    const std::int32_t maxEnd =
-        PrepareRender(sound.Oscillators, sound.Count, sound.SampleFrequency);
+    const std::int32_t maxEnd = PrepareRender(sound);
     for (std::int32_t n = 0; n < maxEnd; ++n) {
         const SampleResult result = RenderSample(sound.Oscillators, sound.Count, n);
         if (!result.AnyActive) {
@@ -117,8 +116,7 @@ TEST(RenderToFile, everyFormatHoldsTheEngineMixAsItsReadersSeeIt) {
         const std::string name(ExportFormatName(c.Format));
         const std::string path = dir.File(name + std::string(ExportExtension(c.Format)));
         auto sound = LoudSound();
-        const ExportOutcome outcome =
-            RenderToFile(path, sound->Oscillators, sound->SampleFrequency, sound->Count, c.Format);
+        const ExportOutcome outcome = RenderToFile(path, *sound, c.Format);
         ASSERT_TRUE(outcome.Written) << name;
         EXPECT_EQ(outcome.Samples, 882) << name;
         EXPECT_NEAR(outcome.Peak, 1.7, 0.01) << name;
@@ -153,12 +151,8 @@ TEST(RenderToFile, sixteenBitIsTheClassicWriterByteForByte) {
     test::TempDir dir;
     auto first = LoudSound();
     auto second = LoudSound();
-    ASSERT_TRUE(RenderToWav(dir.File("classic.wav"), first->Oscillators, first->SampleFrequency,
-                            first->Count)
-                    .Written);
-    ASSERT_TRUE(RenderToFile(dir.File("export.wav"), second->Oscillators, second->SampleFrequency,
-                             second->Count, ExportFormat::Wav16)
-                    .Written);
+    ASSERT_TRUE(RenderToWav(dir.File("classic.wav"), *first).Written);
+    ASSERT_TRUE(RenderToFile(dir.File("export.wav"), *second, ExportFormat::Wav16).Written);
     const std::string classic = test::ReadFileBytes(dir.File("classic.wav"));
     EXPECT_EQ(classic.size(), 44u + 2u * 882u);
     EXPECT_EQ(test::ReadFileBytes(dir.File("export.wav")), classic);
@@ -171,9 +165,7 @@ TEST(RenderToFile, noFormatRecordsTheTimeOfWriting) {
     for (const ExportFormat format : ExportFormats) {
         auto sound = LoudSound();
         const std::string path = dir.File("out") + std::string(ExportExtension(format));
-        ASSERT_TRUE(
-            RenderToFile(path, sound->Oscillators, sound->SampleFrequency, sound->Count, format)
-                .Written);
+        ASSERT_TRUE(RenderToFile(path, *sound, format).Written);
         EXPECT_EQ(test::ReadFileBytes(path).find("PEAK"), std::string::npos)
             << ExportFormatName(format);
     }
@@ -183,9 +175,7 @@ TEST(RenderToFile, floatKeepsTheMixUnclipped) {
     test::TempDir dir;
     const std::vector<double> mix = EngineMix(*LoudSound());
     auto sound = LoudSound();
-    ASSERT_TRUE(RenderToFile(dir.File("float.wav"), sound->Oscillators, sound->SampleFrequency,
-                             sound->Count, ExportFormat::Float)
-                    .Written);
+    ASSERT_TRUE(RenderToFile(dir.File("float.wav"), *sound, ExportFormat::Float).Written);
     const std::vector<float> samples = FloatWavSamples(dir.File("float.wav"));
     ASSERT_EQ(samples.size(), mix.size());
     float loudest = 0.0f;
@@ -223,8 +213,7 @@ TEST(RenderToFile, aFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
         auto sound = LoudSound();
         const std::string path =
             dir.File("missing-folder/out") + std::string(ExportExtension(format));
-        const ExportOutcome outcome =
-            RenderToFile(path, sound->Oscillators, sound->SampleFrequency, sound->Count, format);
+        const ExportOutcome outcome = RenderToFile(path, *sound, format);
         EXPECT_FALSE(outcome.Written) << ExportFormatName(format);
         // The render state is cleared all the same, so the next render starts afresh.
         EXPECT_EQ(std::memcmp(&sound->Oscillators[0].Render, &LoudSound()->Oscillators[0].Render,
