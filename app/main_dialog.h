@@ -24,6 +24,7 @@
 #include "model/sound.h"
 #include "model/undo_history.h"
 #include "platform/drag_file.h"
+#include "resources/main_window_controls.h"
 
 class QAction;
 class QMenu;
@@ -127,7 +128,7 @@ public:
     bool HoldsClipboardOscillator() const { return clipboard_.Holds; }
     const UndoHistory& History() const { return history_; }
 
-    QWidget* Control(int id) const { return controls_.value(id); }
+    const Ui::MainWindow& Controls() const { return ui_; }
     QMenuBar* MenuBar() const { return menuBar_; }
     // The menu bar's action for a command, or null.
     QAction* MenuCommand(int command) const;
@@ -214,7 +215,7 @@ private:
     QStringList recentShown_; // the paths behind the Recent Sounds items, as last shown
     QVector<std::pair<QAction*, int>> accelerators_; // window-wide keys and their commands
     QWidget* client_ = nullptr; // the template's area; the menu bar goes above it
-    QHash<int, QWidget*> controls_;
+    Ui::MainWindow ui_;
     CEnvelopePage* envelopePage_ = nullptr;
     CWaveformPage* waveformPage_ = nullptr;
     RenderView* renderView_ = nullptr;

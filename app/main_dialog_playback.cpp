@@ -30,10 +30,6 @@ namespace kettrik {
 
 namespace {
 
-constexpr int PlayButton = 1009;
-constexpr int TempoBox = 1058;
-constexpr int TempoLoopButton = 1060;
-
 // The filters after the classic "Wave files (*.WAV)" one, in the order of ExportFormats.
 constexpr const char* ExportFilters = "Wave files, 24-bit (*.WAV)|*.WAV|"
                                       "Wave files, 32-bit float (*.WAV)|*.WAV|"
@@ -73,7 +69,7 @@ QString UnplayableReason(const Sound& sound) {
 } // namespace
 
 RenderOutcome CMainDialog::RenderWithProgress(const std::string& path, bool drawn) {
-    RenderRun run(this, static_cast<QPushButton*>(Control(PlayButton)));
+    RenderRun run(this, ui_.Play);
     const SampleHook hook = run.Hook(drawn ? renderView_->BeginRender(*sound_) : SampleHook());
     const RenderOutcome outcome = RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency,
                                               sound_->Count, &hook, SoundFolder());
@@ -152,13 +148,13 @@ void CMainDialog::ShowNoSoundDevice(const QString& device, const QString& reason
 
 void CMainDialog::TempoChanged() {
     const double longestEndT = LongestSoundingEndT(*sound_);
-    const QString text = static_cast<QLineEdit*>(Control(TempoBox))->text();
+    const QString text = ui_.TempoBox->text();
     const double tempo = ParseReal(text.toStdString());
     envelopePage_->StartTimeEdit()->Tempo = tempo;
     envelopePage_->EndTimeEdit()->Tempo = tempo;
     tempoTimer_.stop();
     const std::optional<int> period = kettrik::TempoLoopPeriod(tempo, longestEndT);
-    const bool loopOn = static_cast<QPushButton*>(Control(TempoLoopButton))->isChecked();
+    const bool loopOn = ui_.TempoLoop->isChecked();
     if (loopOn && !text.isEmpty() && period) {
         tempoTimer_.start(*period);
     }
@@ -198,7 +194,7 @@ void CMainDialog::ExportWav() {
                                     : ExportFormat::Wav16;
     settings_.WriteString(settings::Kettrik, settings::ExportFormat, ExportFormatName(format));
     CommitChanges();
-    RenderRun run(this, static_cast<QPushButton*>(Control(PlayButton)));
+    RenderRun run(this, ui_.Play);
     const SampleHook hook = run.Hook(renderView_->BeginRender(*sound_));
     const ExportOutcome outcome =
         RenderToFile(LocalPath(path), sound_->Oscillators, sound_->SampleFrequency, sound_->Count,

@@ -5,23 +5,17 @@
 // the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-#include <QHash>
 #include <QWidget>
 
 #include "editors/curve_display.h"
 #include "model/sound.h"
-
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QSlider;
+#include "resources/envelope_page_controls.h"
 
 namespace kettrik {
 
-class CFrequencyEdit;
-class CTimeEdit;
 class EditorHost;
 class SettingsStore;
 
@@ -52,7 +46,7 @@ public:
     void SetCornerIcon(int iconId);
     int CornerIcon() const { return cornerIcon_; }
 
-    QWidget* Control(int id) const { return controls_.value(id); }
+    const Ui::EnvelopePage& Controls() const { return ui_; }
     CFrequencyEdit* StartValueEdit() const;
     CFrequencyEdit* EndValueEdit() const;
     CTimeEdit* StartTimeEdit() const;
@@ -69,6 +63,7 @@ protected:
 
 private:
     void ConnectSignals();
+    std::array<QWidget*, 7> CommittingBoxes() const;
     bool Bound() const { return startValue_ != nullptr; }
     void OnSliderMoved(int position);
     void OnShapeBoxChanged();
@@ -79,7 +74,7 @@ private:
     void Zoom();
 
     OscillatorTable& table_;
-    QHash<int, QWidget*> controls_;
+    Ui::EnvelopePage ui_;
     EditorHost* host_ = nullptr;
     int cornerIcon_ = 0;
     bool changeHandling_ = true;
