@@ -99,7 +99,8 @@ public:
     // Commands of the buttons.
     void Play();
     void TempoChanged();
-    void WriteWavFile(); // the button 1061: Write WAV, or Save WAV and Return in plug-in mode
+    // The button "Write WAV file...", which reads "Save WAV and Return" in plug-in mode.
+    void WriteWavFile();
     void Normalize();
     // The rendered sound as a file named after the sound, for a drag out of the window;
     // renders first when the sound changed. Empty when it could not be made.

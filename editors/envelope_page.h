@@ -42,7 +42,8 @@ public:
     void PropagateLinks() override;
     void CommitChanges() override;
 
-    // Icon resource shown in the page's corner (135, 134, 145 or 146).
+    // Icon resource shown in the page's corner (ids::FrequencyIcon, AmplitudeIcon, CutoffIcon
+    // or ResonanceIcon).
     void SetCornerIcon(int iconId);
     int CornerIcon() const { return cornerIcon_; }
 

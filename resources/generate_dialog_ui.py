@@ -101,7 +101,7 @@ def write_if_changed(path, text):
 
 
 def ids_header(templates):
-    lines = [GENERATED_NOTE, "#pragma once\n", "namespace kettrik::ids {\n"]
+    lines = [GENERATED_NOTE, "#pragma once\n", "namespace kettrik::ids {"]
     for template_id, name, controls in templates:
         lines.append(f"\n// The {name} ({template_id}.json)")
         lines.append(f"namespace {struct_name(name)} {{")

@@ -36,6 +36,7 @@
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
+#include "resources/resource_ids.h"
 
 using namespace kettrik;
 
@@ -87,7 +88,7 @@ void MainDialogTest::startUpShowsOneOscillatorAndTheFrequencyPage() {
     QVERIFY(w.Dialog->EnvelopePage()->isVisible());
     QVERIFY(!w.Dialog->WaveformPage()->isVisible());
     QVERIFY(!w.Controls().OffLabel->isVisible());
-    QCOMPARE(w.Dialog->EnvelopePage()->CornerIcon(), 135);
+    QCOMPARE(w.Dialog->EnvelopePage()->CornerIcon(), ids::FrequencyIcon);
     QCOMPARE(w.Dialog->windowTitle(), QStringLiteral("Kettrik Orvalene 5.01 [untitled]"));
     QCOMPARE(w.Controls().WriteWav->text(), QStringLiteral("Write WAV file..."));
     QVERIFY(w.Controls().StateOn->isChecked());
@@ -129,9 +130,9 @@ void MainDialogTest::filterButtonSwitchesTabsAndNotes() {
     CEnvelopePage* page = w.Dialog->EnvelopePage();
     QVERIFY(!page->StartValueEdit()->NoteCapable);
     QVERIFY(!page->EndValueEdit()->NoteCapable);
-    QCOMPARE(page->CornerIcon(), 145);
+    QCOMPARE(page->CornerIcon(), ids::CutoffIcon);
     w.ClickTab(w.Parameters(), 1);
-    QCOMPARE(page->CornerIcon(), 146);
+    QCOMPARE(page->CornerIcon(), ids::ResonanceIcon);
     QCOMPARE(w.Dialog->CurrentSound().Oscillators[1].Filter, 1);
 }
 
@@ -252,10 +253,10 @@ void MainDialogTest::fullTableRefusesNew() {
     // "New", Insert and Paste all refuse a full table alike, and say why.
     const std::function<void()> ways[] = {
         [&] { w.Oscillators()->setCurrentIndex(MaxOscillators); }, // as a keyboard would
-        [&] { w.Dialog->ExecuteCommand(32775); },                  // Insert Oscillator
+        [&] { w.Dialog->ExecuteCommand(command::InsertOscillator); },
         [&] {
-            w.Dialog->ExecuteCommand(57634); // Copy
-            w.Dialog->ExecuteCommand(57637); // Paste
+            w.Dialog->ExecuteCommand(command::EditCopy);
+            w.Dialog->ExecuteCommand(command::EditPaste);
         },
     };
     for (const auto& way : ways) {
