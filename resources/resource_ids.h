@@ -2,7 +2,9 @@
 // tables, commands, icons and strings. Include this header; never write an id as a number.
 //
 // The template and control ids come from the templates themselves (resources/dialogs/*.json,
-// through the generated dialog_control_ids.h): ids::MainWindow::Play. The rest is here.
+// through the generated dialog_control_ids.h): ids::MainWindow::Play. A control's tooltip is
+// the string of its id in resources/strings.json, so those ids name the strings too. The rest
+// is here.
 #pragma once
 
 #include "resources/dialog_control_ids.h"
