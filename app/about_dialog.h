@@ -3,7 +3,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
+
+#include "resources/about_box_controls.h"
 
 namespace kettrik {
 
@@ -14,14 +15,14 @@ class CAboutDialog : public QDialog {
 public:
     CAboutDialog(CMainDialog& owner, const QString& productTitleWithBuild);
 
-    QWidget* Control(int id) const { return controls_.value(id); }
+    const Ui::AboutBox& Controls() const { return ui_; }
 
 private:
     void ConnectSignals();
     void OnWebButton();
 
     CMainDialog& owner_;
-    QHash<int, QWidget*> controls_;
+    Ui::AboutBox ui_;
 };
 
 } // namespace kettrik

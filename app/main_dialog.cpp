@@ -34,34 +34,14 @@
 #include "news/news_schedule.h"
 #include "news/news_settings_dialog.h"
 #include "platform/audio_player.h"
+#include "resources/dialog_builder.h"
 #include "resources/local_path.h"
+#include "resources/resource_ids.h"
 #include "resources/resource_loader.h"
 
 namespace kettrik {
 
 namespace {
-
-constexpr int WindowTemplate = 102;
-constexpr int ApplicationIcon = 128;
-
-enum Control {
-    PageFrame = 1007,
-    OffLabel = 1057,
-    OnButton = 1036,
-    OffButton = 1037,
-    InaudibleButton = 1038,
-    SoloButton = 1015,
-    OscillatorButton = 1040,
-    FilterButton = 1041,
-    ParameterTabRow = 1011,
-    OscillatorTabRow = 1008,
-    RenderBox = 1056,
-    PlayButton = 1009,
-    Banner = 1047,
-    TempoBox = 1058,
-    TempoLoopButton = 1060,
-    WriteWavButton = 1061,
-};
 
 // Heights of the two tab rows in dialog units: room for their 16 and 24 pixel images. The
 // rest of each template rectangle is the tab body that encloses the controls below.
@@ -99,16 +79,15 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
     buildText_ = QString::fromLatin1(BuildTextValue);
     StartupTuaregRegistration();
     // Setting the text is an edit of it: the time boxes learn the tempo, no loop starts.
-    static_cast<QLineEdit*>(Control(TempoBox))->setText(QStringLiteral("120"));
+    ui_.TempoBox->setText(QStringLiteral("120"));
     envelopePage_->SetHost(this);
     waveformPage_->SetHost(this);
-    setWindowIcon(ResourceIcon(ApplicationIcon));
+    setWindowIcon(ResourceIcon(ids::ApplicationIcon));
     envelopePage_->show();
     waveformPage_->hide();
     ResetToNewSound();
     pluginMode_ = false;
-    static_cast<QPushButton*>(Control(WriteWavButton))
-        ->setText(QStringLiteral("Write WAV file..."));
+    ui_.WriteWav->setText(QStringLiteral("Write WAV file..."));
     RunCommandLine(command);
     StartupNewsCheck();
 }
@@ -132,40 +111,31 @@ void CMainDialog::BuildWindow() {
     BuildMenus();
     layout->setMenuBar(menuBar_); // the window grows by the menu's height
     client_ = new QWidget(this);
-    client_->setFont(DialogFont());
     layout->addWidget(client_);
 
-    const DialogTemplate window = LoadDialogTemplate(WindowTemplate);
-    const DialogUnits units(client_->font());
-    client_->setFixedSize(units.X(window.Width), units.Y(window.Height));
-    controls_ = BuildDialogControls(
-        client_, window, [this](const ControlTemplate& control, QWidget* parent) -> QWidget* {
-            if (control.Id == RenderBox) {
-                renderView_ = new RenderView(parent);
-                return renderView_;
-            }
-            if (control.Id == Banner) {
-                banner_ = new CBannerFlash(parent);
-                return banner_;
-            }
-            return nullptr;
-        });
+    ui_ = BuildUi<Ui::MainWindow>(client_,
+                                  [](const ControlTemplate& control, QWidget* parent) -> QWidget* {
+                                      if (control.Id == ids::MainWindow::RenderBox) {
+                                          return new RenderView(parent);
+                                      }
+                                      if (control.Id == ids::MainWindow::Banner) {
+                                          return new CBannerFlash(parent);
+                                      }
+                                      return nullptr;
+                                  });
+    renderView_ = ui_.RenderBox;
+    banner_ = ui_.Banner;
 
-    for (const auto& [id, rowHeight] : {std::pair{ParameterTabRow, ParameterTabRowHeight},
-                                        std::pair{OscillatorTabRow, OscillatorTabRowHeight}}) {
-        const ControlTemplate* control = nullptr;
-        for (const ControlTemplate& c : window.Controls) {
-            if (c.Id == id) {
-                control = &c;
-            }
-        }
-        AddTabBody(client_, static_cast<QTabBar*>(Control(id)), units.Rect(*control),
-                   units.Y(rowHeight));
+    // The rows are created over their template rectangles, which include the tab bodies.
+    const DialogUnits units(client_->font());
+    for (const auto& [row, rowHeight] : {std::pair{ui_.ParameterTabRow, ParameterTabRowHeight},
+                                         std::pair{ui_.OscillatorTabRow, OscillatorTabRowHeight}}) {
+        AddTabBody(client_, row, row->geometry(), units.Y(rowHeight));
     }
     OscillatorTabs()->setIconSize(QSize(16, 16));
     ParameterTabBar()->setIconSize(QSize(24, 24));
 
-    const QPoint pageCorner = Control(PageFrame)->pos();
+    const QPoint pageCorner = ui_.PageFrame->pos();
     envelopePage_ = new CEnvelopePage(settings_, sound_->Oscillators, client_);
     waveformPage_ = new CWaveformPage(settings_, player_, client_);
     envelopePage_->move(pageCorner);
@@ -196,26 +166,20 @@ void CMainDialog::ConnectSignals() {
     });
     connect(OscillatorTabs(), &QTabBar::currentChanged, this, &CMainDialog::OnOscillatorTabChosen);
     connect(ParameterTabBar(), &QTabBar::currentChanged, this, &CMainDialog::OnParameterTabChosen);
-    for (const auto& [id, state] :
-         {std::pair{OnButton, std::int32_t{On}}, std::pair{OffButton, std::int32_t{Off}},
-          std::pair{InaudibleButton, std::int32_t{Inaudible}}}) {
-        connect(static_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this,
-                [this, s = state] { OnEnabledButton(s); });
+    for (const auto& [button, state] :
+         {std::pair{ui_.StateOn, std::int32_t{On}}, std::pair{ui_.StateOff, std::int32_t{Off}},
+          std::pair{ui_.StateInaudible, std::int32_t{Inaudible}}}) {
+        connect(button, &QPushButton::clicked, this, [this, s = state] { OnEnabledButton(s); });
     }
-    for (const auto& [id, filter] : {std::pair{OscillatorButton, 0}, std::pair{FilterButton, 1}}) {
-        connect(static_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this,
-                [this, f = filter] { OnRoleButton(f); });
+    for (const auto& [button, filter] :
+         {std::pair{ui_.RoleOscillator, 0}, std::pair{ui_.RoleFilter, 1}}) {
+        connect(button, &QPushButton::clicked, this, [this, f = filter] { OnRoleButton(f); });
     }
-    connect(static_cast<QPushButton*>(Control(SoloButton)), &QPushButton::clicked, this,
-            &CMainDialog::OnSolo);
-    connect(static_cast<QPushButton*>(Control(PlayButton)), &QPushButton::clicked, this,
-            &CMainDialog::Play);
-    connect(static_cast<QPushButton*>(Control(TempoLoopButton)), &QPushButton::clicked, this,
-            &CMainDialog::TempoChanged);
-    connect(static_cast<QLineEdit*>(Control(TempoBox)), &QLineEdit::textChanged, this,
-            &CMainDialog::TempoChanged);
-    connect(static_cast<QPushButton*>(Control(WriteWavButton)), &QPushButton::clicked, this,
-            &CMainDialog::WriteWavFile);
+    connect(ui_.Solo, &QPushButton::clicked, this, &CMainDialog::OnSolo);
+    connect(ui_.Play, &QPushButton::clicked, this, &CMainDialog::Play);
+    connect(ui_.TempoLoop, &QPushButton::clicked, this, &CMainDialog::TempoChanged);
+    connect(ui_.TempoBox, &QLineEdit::textChanged, this, &CMainDialog::TempoChanged);
+    connect(ui_.WriteWav, &QPushButton::clicked, this, &CMainDialog::WriteWavFile);
     connect(&tempoTimer_, &QTimer::timeout, this, &CMainDialog::OnTempoTick);
     connect(banner_, &CBannerFlash::FSCommand, this, &CMainDialog::OnBannerCommand);
     banner_->SetPageOpener([this](const QString& address) { OpenWebPage(address); });
@@ -230,11 +194,11 @@ void CMainDialog::ConnectSignals() {
 }
 
 QTabBar* CMainDialog::OscillatorTabs() const {
-    return static_cast<QTabBar*>(Control(OscillatorTabRow));
+    return ui_.OscillatorTabRow;
 }
 
 QTabBar* CMainDialog::ParameterTabBar() const {
-    return static_cast<QTabBar*>(Control(ParameterTabRow));
+    return ui_.ParameterTabRow;
 }
 
 QString CMainDialog::Caption(bool withBuild) const {
@@ -273,8 +237,7 @@ void CMainDialog::RunCommandLine(const StartupCommand& command) {
         } else {
             OpenSoundFile(pluginSoundPath_);
         }
-        static_cast<QPushButton*>(Control(WriteWavButton))
-            ->setText(QStringLiteral("Save WAV and Return"));
+        ui_.WriteWav->setText(QStringLiteral("Save WAV and Return"));
         break;
     }
 }
@@ -373,7 +336,7 @@ void CMainDialog::SetupParameterTabs(int index) {
     const Oscillator& selected = sound_->Oscillators[SelectedOscillator()];
     const int tab = row->currentIndex();
     const PageArea area = PageAreaFor(tab, selected.Enabled);
-    Control(OffLabel)->setVisible(area.OffLabel);
+    ui_.OffLabel->setVisible(area.OffLabel);
     if (area.ChangeNothing) {
         return;
     }
@@ -388,14 +351,12 @@ void CMainDialog::ShowOscillator(int index) {
     LinkOscillators(sound_->Oscillators, sound_->Count);
     SetupParameterTabs(index);
     Oscillator& oscillator = sound_->Oscillators[std::clamp(index, 0, MaxOscillators - 1)];
-    const QHash<std::int32_t, int> stateButtons = {
-        {Off, OffButton}, {On, OnButton}, {Inaudible, InaudibleButton}};
+    const QHash<std::int32_t, QPushButton*> stateButtons = {
+        {Off, ui_.StateOff}, {On, ui_.StateOn}, {Inaudible, ui_.StateInaudible}};
     if (stateButtons.contains(oscillator.Enabled)) {
-        static_cast<QPushButton*>(Control(stateButtons.value(oscillator.Enabled)))
-            ->setChecked(true);
+        stateButtons.value(oscillator.Enabled)->setChecked(true);
     }
-    static_cast<QPushButton*>(Control(oscillator.Filter != 0 ? FilterButton : OscillatorButton))
-        ->setChecked(true);
+    (oscillator.Filter != 0 ? ui_.RoleFilter : ui_.RoleOscillator)->setChecked(true);
 
     QComboBox* modulators = envelopePage_->ModulationList();
     {

@@ -25,6 +25,7 @@
 #include "model/undo_history.h"
 #include "platform/drag_file.h"
 #include "platform/sound_export.h"
+#include "resources/main_window_controls.h"
 
 class QAction;
 class QMenu;
@@ -101,7 +102,8 @@ public:
     // Commands of the buttons.
     void Play();
     void TempoChanged();
-    void WriteWavFile(); // the button 1061: Write WAV, or Save WAV and Return in plug-in mode
+    // The button "Write WAV file...", which reads "Save WAV and Return" in plug-in mode.
+    void WriteWavFile();
     void Normalize();
     // The rendered sound as a file named after the sound, for a drag out of the window;
     // renders first when the sound changed. Empty when it could not be made.
@@ -130,7 +132,7 @@ public:
     bool HoldsClipboardOscillator() const { return clipboard_.Holds; }
     const UndoHistory& History() const { return history_; }
 
-    QWidget* Control(int id) const { return controls_.value(id); }
+    const Ui::MainWindow& Controls() const { return ui_; }
     QMenuBar* MenuBar() const { return menuBar_; }
     // The menu bar's action for a command, or null.
     QAction* MenuCommand(int command) const;
@@ -217,7 +219,7 @@ private:
     QStringList recentShown_; // the paths behind the Recent Sounds items, as last shown
     QVector<std::pair<QAction*, int>> accelerators_; // window-wide keys and their commands
     QWidget* client_ = nullptr; // the template's area; the menu bar goes above it
-    QHash<int, QWidget*> controls_;
+    Ui::MainWindow ui_;
     CEnvelopePage* envelopePage_ = nullptr;
     CWaveformPage* waveformPage_ = nullptr;
     RenderView* renderView_ = nullptr;

@@ -5,9 +5,9 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-#include "app/commands.h"
 #include "app/main_dialog.h"
 #include "app/text_fields.h"
+#include "resources/resource_ids.h"
 
 namespace kettrik {
 

@@ -10,20 +10,16 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
-#include "app/commands.h"
 #include "app/main_dialog.h"
 #include "app/web_links.h"
 #include "news/web_addresses.h"
 #include "platform/recent_sounds.h"
 #include "resources/menu_resources.h"
+#include "resources/resource_ids.h"
 
 namespace kettrik {
 
 namespace {
-
-constexpr int MenuBarResource = 131;
-constexpr int ContextMenuResource = 152;
-constexpr int AcceleratorResource = 150;
 
 // The context menu opens this far right of the pointer, so the button's release does not
 // land on its first item.
@@ -43,7 +39,7 @@ constexpr SampleFrequencyItem SampleFrequencyItems[] = {
 
 void CMainDialog::BuildMenus() {
     menuBar_ = new QMenuBar(this);
-    BuildMenuBar(menuBar_, LoadMenuTemplate(MenuBarResource));
+    BuildMenuBar(menuBar_, LoadMenuTemplate(ids::MainMenu));
     QAction* homepage = MenuCommand(command::AuthorHomepage);
     homepage->setText(homepage->text() + QString::fromLatin1(web::MakerHost));
     for (const SampleFrequencyItem& item : SampleFrequencyItems) {
@@ -60,7 +56,7 @@ void CMainDialog::BuildMenus() {
     RebuildRecentSounds();
     // The accelerators belong to the window, not to the menu items: they work while a text
     // box has the focus (a text box keeps its own Copy, Cut, Paste and Undo keys).
-    for (const AcceleratorTemplate& key : LoadAccelerators(AcceleratorResource)) {
+    for (const AcceleratorTemplate& key : LoadAccelerators(ids::MainAccelerators)) {
         auto* action = new QAction(this);
         action->setShortcut(key.Key);
         action->setShortcutContext(Qt::WindowShortcut);
@@ -225,7 +221,7 @@ void CMainDialog::ShowTabContextMenu(const QPoint& globalPosition) {
         row->setCurrentIndex(n); // as choosing "New": a new oscillator is appended
         return;
     }
-    const MenuTemplate resource = LoadMenuTemplate(ContextMenuResource);
+    const MenuTemplate resource = LoadMenuTemplate(ids::OscillatorTabMenu);
     if (resource.Popups.isEmpty()) {
         return;
     }

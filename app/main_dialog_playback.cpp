@@ -31,10 +31,6 @@ namespace kettrik {
 
 namespace {
 
-constexpr int PlayButton = 1009;
-constexpr int TempoBox = 1058;
-constexpr int TempoLoopButton = 1060;
-
 // The filters after the classic "Wave files (*.WAV)" one, in the order of ExportFormats.
 constexpr const char* ExportFilters = "Wave files, 24-bit (*.WAV)|*.WAV|"
                                       "Wave files, 32-bit float (*.WAV)|*.WAV|"
@@ -70,11 +66,11 @@ QString UnplayableReason(const Sound& sound) {
 
 // The classic 16-bit format goes to the engine's own writer, byte for byte.
 ExportOutcome CMainDialog::RenderSoundTo(const std::string& path, ExportFormat format, bool drawn) {
-    const ExportOutcome outcome = RenderWithProgress(
-        this, static_cast<QPushButton*>(Control(PlayButton)),
-        drawn ? renderView_->BeginRender(*sound_) : SampleHook(), [&](const SampleHook* hook) {
-            return RenderToFile(path, *sound_, format, hook, SoundFolder());
-        });
+    const ExportOutcome outcome =
+        RenderWithProgress(this, ui_.Play, drawn ? renderView_->BeginRender(*sound_) : SampleHook(),
+                           [&](const SampleHook* hook) {
+                               return RenderToFile(path, *sound_, format, hook, SoundFolder());
+                           });
     if (drawn) {
         renderView_->update();
     }
@@ -150,13 +146,13 @@ void CMainDialog::ShowNoSoundDevice(const QString& device, const QString& reason
 
 void CMainDialog::TempoChanged() {
     const double longestEndT = LongestSoundingEndT(*sound_);
-    const QString text = static_cast<QLineEdit*>(Control(TempoBox))->text();
+    const QString text = ui_.TempoBox->text();
     const double tempo = ParseReal(text.toStdString());
     envelopePage_->StartTimeEdit()->Tempo = tempo;
     envelopePage_->EndTimeEdit()->Tempo = tempo;
     tempoTimer_.stop();
     const std::optional<int> period = TempoLoopPeriod(tempo, longestEndT);
-    const bool loopOn = static_cast<QPushButton*>(Control(TempoLoopButton))->isChecked();
+    const bool loopOn = ui_.TempoLoop->isChecked();
     if (loopOn && !text.isEmpty() && period) {
         tempoTimer_.start(*period);
     }

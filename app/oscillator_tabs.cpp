@@ -1,5 +1,7 @@
 #include "app/oscillator_tabs.h"
 
+#include "resources/resource_ids.h"
+
 namespace kettrik {
 
 int OscillatorTabImage(const Oscillator& oscillator) {
@@ -42,9 +44,9 @@ PageArea PageAreaFor(int selectedParameterTab, std::int32_t enabled) {
 
 int EnvelopeCornerIcon(int selectedParameterTab, bool filter) {
     if (selectedParameterTab == 0) {
-        return filter ? 145 : 135;
+        return filter ? ids::CutoffIcon : ids::FrequencyIcon;
     }
-    return filter ? 146 : 134;
+    return filter ? ids::ResonanceIcon : ids::AmplitudeIcon;
 }
 
 } // namespace kettrik

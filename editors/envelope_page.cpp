@@ -16,31 +16,11 @@
 #include "editors/shape_slider.h"
 #include "editors/time_edit.h"
 #include "model/number_text.h"
-#include "resources/resource_loader.h"
+#include "resources/dialog_builder.h"
 
 namespace kettrik {
 
 namespace {
-
-constexpr int EnvelopeTemplate = 135;
-enum Control {
-    CornerIconLabel = 1037,
-    ShapeSliderId = 1043,
-    ShapeBoxId = 1042,
-    Curve = 1007,
-    StartValueBox = 1021,
-    EndValueBox = 1022,
-    StartTimeBox = 1019,
-    EndTimeBox = 1020,
-    ZoomButton = 1023,
-    ModulationSource = 1031,
-    ModulationAmount = 1030,
-    CommentText = 1045,
-};
-
-// The boxes whose focus loss ends an editing gesture.
-constexpr int CommittingBoxes[] = {StartTimeBox,     EndTimeBox, StartValueBox, EndValueBox,
-                                   ModulationAmount, ShapeBoxId, CommentText};
 
 // The comment field holds this many bytes; a cut never splits a character.
 constexpr int CommentLimit = 249;
@@ -80,7 +60,7 @@ CEnvelopePage::CEnvelopePage(SettingsStore& settings, OscillatorTable& table, QW
         }
         return edit;
     };
-    controls_ = BuildPage(this, LoadDialogTemplate(EnvelopeTemplate), makeEditor);
+    ui_ = BuildUi<Ui::EnvelopePage>(this, makeEditor);
     CurveDisplay()->SetOwner(this);
     CurveDisplay()->SetBoxes(StartValueEdit(), EndValueEdit(), StartTimeEdit(), EndTimeEdit());
     ConnectSignals();
@@ -89,8 +69,8 @@ CEnvelopePage::CEnvelopePage(SettingsStore& settings, OscillatorTable& table, QW
 CEnvelopePage::~CEnvelopePage() {
     // The boxes and the graph outlive this part of the page while the children are deleted;
     // their focus loss then must not reach a page or a window that is going away.
-    for (const int id : CommittingBoxes) {
-        controls_.value(id)->removeEventFilter(this);
+    for (QWidget* box : CommittingBoxes()) {
+        box->removeEventFilter(this);
     }
     CurveDisplay()->SetOwner(nullptr);
 }
@@ -100,18 +80,16 @@ void CEnvelopePage::ConnectSignals() {
     connect(slider, &QSlider::valueChanged, this, &CEnvelopePage::OnSliderMoved);
     connect(slider, &QSlider::sliderReleased, this, &CEnvelopePage::CommitChanges);
     connect(ShapeBox(), &QLineEdit::textChanged, this, &CEnvelopePage::OnShapeBoxChanged);
-    for (QLineEdit* box :
-         {static_cast<QLineEdit*>(StartTimeEdit()), static_cast<QLineEdit*>(EndTimeEdit()),
-          static_cast<QLineEdit*>(StartValueEdit()), static_cast<QLineEdit*>(EndValueEdit())}) {
+    for (QLineEdit* box : std::initializer_list<QLineEdit*>{ui_.StartTime, ui_.EndTime,
+                                                            ui_.StartValue, ui_.EndValue}) {
         connect(box, &QLineEdit::textChanged, this, &CEnvelopePage::OnValueOrTimeBoxChanged);
     }
     connect(AmountBox(), &QLineEdit::textChanged, this, &CEnvelopePage::OnAmountBoxChanged);
     connect(ModulationList(), &QComboBox::activated, this, &CEnvelopePage::OnModulationChosen);
     connect(CommentBox(), &QPlainTextEdit::textChanged, this, &CEnvelopePage::OnCommentChanged);
-    connect(static_cast<QPushButton*>(controls_.value(ZoomButton)), &QPushButton::clicked, this,
-            &CEnvelopePage::Zoom);
-    for (const int id : CommittingBoxes) {
-        controls_.value(id)->installEventFilter(this);
+    connect(ui_.Zoom, &QPushButton::clicked, this, &CEnvelopePage::Zoom);
+    for (QWidget* box : CommittingBoxes()) {
+        box->installEventFilter(this);
     }
     // Tab moves on through the page as in every other box; a tab character, if one is
     // wanted, is Ctrl+Tab (see eventFilter). Typing Tab must never edit the sound unseen.
@@ -119,39 +97,45 @@ void CEnvelopePage::ConnectSignals() {
 }
 
 CFrequencyEdit* CEnvelopePage::StartValueEdit() const {
-    return static_cast<CFrequencyEdit*>(controls_.value(StartValueBox));
+    return ui_.StartValue;
 }
 CFrequencyEdit* CEnvelopePage::EndValueEdit() const {
-    return static_cast<CFrequencyEdit*>(controls_.value(EndValueBox));
+    return ui_.EndValue;
 }
 CTimeEdit* CEnvelopePage::StartTimeEdit() const {
-    return static_cast<CTimeEdit*>(controls_.value(StartTimeBox));
+    return ui_.StartTime;
 }
 CTimeEdit* CEnvelopePage::EndTimeEdit() const {
-    return static_cast<CTimeEdit*>(controls_.value(EndTimeBox));
+    return ui_.EndTime;
 }
 CCurveDisplay* CEnvelopePage::CurveDisplay() const {
-    return static_cast<CCurveDisplay*>(controls_.value(Curve));
+    return ui_.Curve;
 }
 QComboBox* CEnvelopePage::ModulationList() const {
-    return static_cast<QComboBox*>(controls_.value(ModulationSource));
+    return ui_.ModulatedBy;
 }
 QPlainTextEdit* CEnvelopePage::CommentBox() const {
-    return static_cast<QPlainTextEdit*>(controls_.value(CommentText));
+    return ui_.Comment;
 }
 QSlider* CEnvelopePage::ShapeSlider() const {
-    return static_cast<QSlider*>(controls_.value(ShapeSliderId));
+    return ui_.ShapeSlider;
 }
 QLineEdit* CEnvelopePage::ShapeBox() const {
-    return static_cast<QLineEdit*>(controls_.value(ShapeBoxId));
+    return ui_.ShapeBox;
 }
 QLineEdit* CEnvelopePage::AmountBox() const {
-    return static_cast<QLineEdit*>(controls_.value(ModulationAmount));
+    return ui_.ModulationAmount;
+}
+
+// The boxes whose focus loss ends an editing gesture.
+std::array<QWidget*, 7> CEnvelopePage::CommittingBoxes() const {
+    return {ui_.StartTime,        ui_.EndTime,  ui_.StartValue, ui_.EndValue,
+            ui_.ModulationAmount, ui_.ShapeBox, ui_.Comment};
 }
 
 void CEnvelopePage::SetCornerIcon(int iconId) {
     cornerIcon_ = iconId;
-    auto* label = static_cast<QLabel*>(controls_.value(CornerIconLabel));
+    QLabel* label = ui_.CornerIcon;
     const QIcon icon = ResourceIcon(iconId);
     label->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(label->size()));
 }

@@ -5,23 +5,17 @@
 // the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-#include <QHash>
 #include <QWidget>
 
 #include "editors/curve_display.h"
 #include "model/sound.h"
-
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QSlider;
+#include "resources/envelope_page_controls.h"
 
 namespace kettrik {
 
-class CFrequencyEdit;
-class CTimeEdit;
 class EditorHost;
 class SettingsStore;
 
@@ -47,11 +41,12 @@ public:
     void PropagateLinks() override;
     void CommitChanges() override;
 
-    // Icon resource shown in the page's corner (135, 134, 145 or 146).
+    // Icon resource shown in the page's corner (ids::FrequencyIcon, AmplitudeIcon, CutoffIcon
+    // or ResonanceIcon).
     void SetCornerIcon(int iconId);
     int CornerIcon() const { return cornerIcon_; }
 
-    QWidget* Control(int id) const { return controls_.value(id); }
+    const Ui::EnvelopePage& Controls() const { return ui_; }
     CFrequencyEdit* StartValueEdit() const;
     CFrequencyEdit* EndValueEdit() const;
     CTimeEdit* StartTimeEdit() const;
@@ -68,6 +63,7 @@ protected:
 
 private:
     void ConnectSignals();
+    std::array<QWidget*, 7> CommittingBoxes() const;
     bool Bound() const { return bound_.StartValue != nullptr; }
     void OnSliderMoved(int position);
     void OnShapeBoxChanged();
@@ -78,7 +74,7 @@ private:
     void Zoom();
 
     OscillatorTable& table_;
-    QHash<int, QWidget*> controls_;
+    Ui::EnvelopePage ui_;
     EditorHost* host_ = nullptr;
     int cornerIcon_ = 0;
     bool changeHandling_ = true;

@@ -9,7 +9,7 @@ namespace kettrik {
 
 std::unique_ptr<QMenu> CreateFieldMenu(FieldMenu which, QLineEdit& field) {
     auto menu = std::make_unique<QMenu>(&field);
-    const MenuTemplate resource = LoadMenuTemplate(152);
+    const MenuTemplate resource = LoadMenuTemplate(ids::OscillatorTabMenu);
     const int popup = static_cast<int>(which);
     if (popup < resource.Popups.size()) {
         BuildMenuItems(menu.get(), resource.Popups[popup]);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "resources/resource_ids.h"
+
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -20,18 +22,5 @@ std::unique_ptr<QMenu> CreateFieldMenu(FieldMenu which, QLineEdit& field);
 // runs action when it is chosen; does nothing if the resource has no such item.
 void SetUpFieldMenuItem(const QMenu& menu, int command, bool checked, bool enabled,
                         std::function<void()> action);
-
-namespace field_command {
-inline constexpr int Hz = 32827;
-inline constexpr int Note = 32828;
-inline constexpr int SnapToNote = 32829;
-inline constexpr int Milliseconds = 32830;
-inline constexpr int Beats = 32831;
-inline constexpr int SnapQuarter = 32832; // then 1/8, 1/16, 1/32 in order
-inline constexpr int SnapNone = 32836;
-inline constexpr int Copy = 57634;
-inline constexpr int Cut = 57635;
-inline constexpr int Paste = 57637;
-} // namespace field_command
 
 } // namespace kettrik

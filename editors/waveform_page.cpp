@@ -1,6 +1,8 @@
 #include "editors/waveform_page.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -22,26 +24,11 @@
 #include "engine/wav_reader.h"
 #include "integration/kettrik_file_dialog.h"
 #include "model/number_text.h"
-#include "resources/resource_loader.h"
+#include "resources/dialog_builder.h"
 
 namespace kettrik {
 
 namespace {
-
-constexpr int WaveformTemplate = 141;
-enum Control {
-    ShapeSliderId = 1043,
-    ShapeBoxId = 1026,
-    PreviewBox = 1007,
-    FirstWaveButton = 1050, // Sine; the others follow in waveform order
-    WavFileButton = 1054,
-    NoiseFactorBox = 1046,
-    NoiseTypeBox = 1055,
-    NoiseTypeSpin = 1044,
-    WavFileBox = 1049,
-    LoopWavBox = 1048,
-    BrowseButton = 1041,
-};
 
 // The spin keeps the platform's default range, in which the up arrow counts down.
 constexpr int SpinLowest = 0;
@@ -58,36 +45,31 @@ QWidget* MakePreview(const ControlTemplate& control, QWidget* parent) {
 
 CWaveformPage::CWaveformPage(SettingsStore& settings, AudioPlayer& player, QWidget* parent)
     : QWidget(parent), settings_(settings), player_(player) {
-    controls_ = BuildPage(this, LoadDialogTemplate(WaveformTemplate), MakePreview);
+    ui_ = BuildUi<Ui::WaveformPage>(this, MakePreview);
     setAcceptDrops(true);
     ConnectSignals();
 }
 
 void CWaveformPage::ConnectSignals() {
     for (int form = Sine; form <= Triangle; ++form) {
-        connect(static_cast<QPushButton*>(controls_.value(FirstWaveButton + form)),
-                &QPushButton::clicked, this, [this, form] { OnWaveButton(form); });
+        connect(WaveButton(form), &QPushButton::clicked, this,
+                [this, form] { OnWaveButton(form); });
     }
-    connect(static_cast<QPushButton*>(controls_.value(WavFileButton)), &QPushButton::clicked, this,
-            &CWaveformPage::OnWavFileButton);
-    connect(static_cast<QPushButton*>(controls_.value(BrowseButton)), &QPushButton::clicked, this,
-            &CWaveformPage::Browse);
+    connect(ui_.WaveWavFile, &QPushButton::clicked, this, &CWaveformPage::OnWavFileButton);
+    connect(ui_.Browse, &QPushButton::clicked, this, &CWaveformPage::Browse);
     connect(ShapeSlider(), &QSlider::valueChanged, this, &CWaveformPage::OnSliderMoved);
     connect(ShapeBox(), &QLineEdit::textChanged, this, &CWaveformPage::OnShapeBoxChanged);
-    connect(Box(NoiseFactorBox), &QLineEdit::textChanged, this,
-            &CWaveformPage::OnNoiseFactorChanged);
-    connect(Box(NoiseTypeBox), &QLineEdit::textChanged, this, &CWaveformPage::OnNoiseTypeChanged);
-    connect(static_cast<UpDownControl*>(controls_.value(NoiseTypeSpin)), &UpDownControl::stepped,
-            this, &CWaveformPage::OnNoiseTypeStepped);
-    connect(static_cast<QCheckBox*>(controls_.value(LoopWavBox)), &QCheckBox::clicked, this,
-            &CWaveformPage::OnLoopWavClicked);
+    connect(ui_.NoiseFactor, &QLineEdit::textChanged, this, &CWaveformPage::OnNoiseFactorChanged);
+    connect(ui_.NoiseType, &QLineEdit::textChanged, this, &CWaveformPage::OnNoiseTypeChanged);
+    connect(ui_.NoiseTypeSpin, &UpDownControl::stepped, this, &CWaveformPage::OnNoiseTypeStepped);
+    connect(ui_.LoopWav, &QCheckBox::clicked, this, &CWaveformPage::OnLoopWavClicked);
     connect(Preview(), &CWavePreview::shapeDragged, this, &CWaveformPage::OnShapeDragged);
     // The arrow keys in the Noise Type box step it like its spin.
-    Box(NoiseTypeBox)->installEventFilter(this);
+    ui_.NoiseType->installEventFilter(this);
 }
 
 bool CWaveformPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Box(NoiseTypeBox) && event->type() == QEvent::KeyPress) {
+    if (watched == ui_.NoiseType && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             OnNoiseTypeStepped(key == Qt::Key_Up ? 1 : -1);
@@ -103,24 +85,26 @@ void CWaveformPage::SetHost(EditorHost* host) {
 }
 
 CWavePreview* CWaveformPage::Preview() const {
-    return static_cast<CWavePreview*>(controls_.value(PreviewBox));
+    return ui_.Preview;
 }
 QSlider* CWaveformPage::ShapeSlider() const {
-    return static_cast<QSlider*>(controls_.value(ShapeSliderId));
+    return ui_.ShapeSlider;
 }
 QLineEdit* CWaveformPage::ShapeBox() const {
-    return Box(ShapeBoxId);
+    return ui_.ShapeBox;
 }
-QLineEdit* CWaveformPage::Box(int id) const {
-    return static_cast<QLineEdit*>(controls_.value(id));
+QPushButton* CWaveformPage::WaveButton(int waveForm) const {
+    const std::array buttons = {ui_.WaveSine, ui_.WaveSawtooth, ui_.WaveSquare, ui_.WaveTriangle,
+                                ui_.WaveWavFile};
+    return buttons.at(static_cast<std::size_t>(waveForm));
 }
 
 void CWaveformPage::SelectWaveButton(int waveForm) {
-    static_cast<QPushButton*>(controls_.value(FirstWaveButton + waveForm))->setChecked(true);
+    WaveButton(waveForm)->setChecked(true);
 }
 
 bool CWaveformPage::WavButtonSelected() const {
-    return static_cast<QPushButton*>(controls_.value(WavFileButton))->isChecked();
+    return ui_.WaveWavFile->isChecked();
 }
 
 void CWaveformPage::BindWaveform(Oscillator& oscillator) {
@@ -132,30 +116,30 @@ void CWaveformPage::BindWaveform(Oscillator& oscillator) {
     UpdateWavControls();
     changeHandling_ = true;
     // Written like typed text: the stored shape and noise take the values of their texts.
-    const auto write = [this](int id, const std::string& text) {
-        QLineEdit* box = Box(id);
+    const auto write = [](QLineEdit* box, const std::string& text) {
         const QSignalBlocker blocker(box);
         ShowTextFromStart(box, QString::fromStdString(text));
     };
-    write(ShapeBoxId, FormatGeneral(oscillator.CurveShape2, 6));
+    write(ui_.ShapeBox, FormatGeneral(oscillator.CurveShape2, 6));
     OnShapeBoxChanged();
-    write(NoiseFactorBox, FormatGeneral(oscillator.NoiseBW, 6));
+    write(ui_.NoiseFactor, FormatGeneral(oscillator.NoiseBW, 6));
     OnNoiseFactorChanged();
-    write(NoiseTypeBox, FormatInt(oscillator.NoiseChangeRate));
+    write(ui_.NoiseType, FormatInt(oscillator.NoiseChangeRate));
     OnNoiseTypeChanged();
-    static_cast<QCheckBox*>(controls_.value(LoopWavBox))->setChecked(oscillator.LoopWav != 0);
+    ui_.LoopWav->setChecked(oscillator.LoopWav != 0);
 }
 
 void CWaveformPage::UpdateWavControls() {
     const bool wavFile = WavButtonSelected();
-    for (const int id : {LoopWavBox, WavFileBox, BrowseButton}) {
-        controls_.value(id)->setVisible(wavFile);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui_.LoopWav, ui_.WavFileName, ui_.Browse}) {
+        control->setVisible(wavFile);
     }
     Preview()->update();
     if (oscillator_ == nullptr) {
         return;
     }
-    QLineEdit* fileBox = Box(WavFileBox);
+    QLineEdit* fileBox = ui_.WavFileName;
     fileBox->setText(QString::fromLocal8Bit(GetText(oscillator_->WavFile)));
     fileBox->end(false); // the file name at the end of a long path stays in view
 }
@@ -302,7 +286,7 @@ void CWaveformPage::OnNoiseFactorChanged() {
     if (!changeHandling_ || oscillator_ == nullptr) {
         return;
     }
-    oscillator_->NoiseBW = ParseReal(Box(NoiseFactorBox)->text().toStdString());
+    oscillator_->NoiseBW = ParseReal(ui_.NoiseFactor->text().toStdString());
     Preview()->update();
 }
 
@@ -311,13 +295,13 @@ void CWaveformPage::OnNoiseTypeChanged() {
         return;
     }
     // Truncated towards zero, held within 32 bits: 2.7 is 2, -1.5 is -1.
-    const double typed = ParseReal(Box(NoiseTypeBox)->text().toStdString());
+    const double typed = ParseReal(ui_.NoiseType->text().toStdString());
     oscillator_->NoiseChangeRate =
         static_cast<std::int32_t>(std::trunc(std::clamp(typed, -2147483648.0, 2147483647.0)));
 }
 
 void CWaveformPage::OnNoiseTypeStepped(int delta) {
-    QLineEdit* box = Box(NoiseTypeBox);
+    QLineEdit* box = ui_.NoiseType;
     const int position = std::clamp(ParseInt(box->text().toStdString()), SpinLowest, SpinHighest);
     ShowTextFromStart(box, QString::fromStdString(
                                FormatInt(std::clamp(position - delta, SpinLowest, SpinHighest))));

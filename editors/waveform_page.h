@@ -3,18 +3,14 @@
 // by the next commit that anything else makes.
 #pragma once
 
-#include <QHash>
 #include <QWidget>
 
 #include "model/sound.h"
-
-class QLineEdit;
-class QSlider;
+#include "resources/waveform_page_controls.h"
 
 namespace kettrik {
 
 class AudioPlayer;
-class CWavePreview;
 class EditorHost;
 class SettingsStore;
 
@@ -28,7 +24,7 @@ public:
 
     void BindWaveform(Oscillator& oscillator);
 
-    QWidget* Control(int id) const { return controls_.value(id); }
+    const Ui::WaveformPage& Controls() const { return ui_; }
     CWavePreview* Preview() const;
     QSlider* ShapeSlider() const;
     QLineEdit* ShapeBox() const;
@@ -60,11 +56,12 @@ private:
     void OnNoiseTypeStepped(int delta);
     void OnLoopWavClicked(bool checked);
     void OnShapeDragged(double shape);
-    QLineEdit* Box(int id) const;
+    // The button of a waveform (Sine to WavFileWave).
+    QPushButton* WaveButton(int waveForm) const;
 
     SettingsStore& settings_;
     AudioPlayer& player_;
-    QHash<int, QWidget*> controls_;
+    Ui::WaveformPage ui_;
     EditorHost* host_ = nullptr;
     Oscillator* oscillator_ = nullptr;
     bool changeHandling_ = false;

@@ -36,11 +36,6 @@ namespace kettrik {
 
 namespace {
 
-constexpr int PreviewPanelTemplate = 140;
-constexpr int CommentBoxId = 1035;
-constexpr int PlayButtonId = 1009;
-constexpr int AutoPlayBoxId = 1033;
-
 // Sounds play the way they are named: a path with ".wav" anywhere after its first character
 // is handed to the player as it is, everything else is rendered first.
 bool PlaysDirectly(const QString& path) {
@@ -169,7 +164,8 @@ CKettrikFileDialog::CKettrikFileDialog(bool openFileDialog, const QString& defau
     if (!fileName.isEmpty()) {
         selectFile(fileName);
     }
-    autoPlayBox_->setChecked(settings_.GetInt(settings::FileDialog, settings::AutoPlay, 1) != 0);
+    previewPanel_.AutoPlay->setChecked(
+        settings_.GetInt(settings::FileDialog, settings::AutoPlay, 1) != 0);
     ConnectSignals();
 }
 
@@ -188,21 +184,15 @@ QString CKettrikFileDialog::PathName() const {
 void CKettrikFileDialog::BuildPreviewPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("previewPanel"));
-    panel->setFont(DialogFont());
-    const DialogTemplate layout = LoadDialogTemplate(PreviewPanelTemplate);
-    const QHash<int, QWidget*> controls = BuildDialogControls(panel, layout);
-    panel->setFixedSize(DialogUnits(panel->font()).Rect(0, 0, layout.Width, layout.Height).size());
-    commentBox_ = qobject_cast<QPlainTextEdit*>(controls.value(CommentBoxId));
-    playButton_ = qobject_cast<QPushButton*>(controls.value(PlayButtonId));
-    autoPlayBox_ = qobject_cast<QCheckBox*>(controls.value(AutoPlayBoxId));
-    Q_ASSERT(commentBox_ && playButton_ && autoPlayBox_);
+    previewPanel_ = BuildUi<Ui::FileDialogPreviewPanel>(panel);
 
     // Below everything of Qt's own, on the left; the label column is made as wide as the
     // space before the comment box, so the box lines up with the file name box above it.
     if (auto* grid = qobject_cast<QGridLayout*>(QFileDialog::layout())) {
         grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount(),
                         Qt::AlignLeft | Qt::AlignTop);
-        grid->setColumnMinimumWidth(0, std::max(0, commentBox_->x() - grid->horizontalSpacing()));
+        grid->setColumnMinimumWidth(
+            0, std::max(0, previewPanel_.Comment->x() - grid->horizontalSpacing()));
     }
 }
 
@@ -284,8 +274,9 @@ void CKettrikFileDialog::done(int result) {
 
 void CKettrikFileDialog::ConnectSignals() {
     connect(this, &QFileDialog::currentChanged, this, &CKettrikFileDialog::OnSelectionChanged);
-    connect(autoPlayBox_, &QCheckBox::clicked, this, &CKettrikFileDialog::OnAutoPlayClicked);
-    connect(playButton_, &QPushButton::clicked, this, &CKettrikFileDialog::Play);
+    connect(previewPanel_.AutoPlay, &QCheckBox::clicked, this,
+            &CKettrikFileDialog::OnAutoPlayClicked);
+    connect(previewPanel_.Play, &QPushButton::clicked, this, &CKettrikFileDialog::Play);
     connect(this, &QFileDialog::filterSelected, this, &CKettrikFileDialog::OnFilterSelected);
 }
 
@@ -331,18 +322,19 @@ void CKettrikFileDialog::OnSelectionChanged(const QString& path) {
     const QFileInfo info(path);
     if (path.isEmpty() || info.isDir()) {
         preview_->CurrentFile.clear();
-        commentBox_->clear();
+        previewPanel_.Comment->clear();
         return;
     }
     ShowFile(path);
-    if (autoPlayBox_->isChecked()) {
+    if (previewPanel_.AutoPlay->isChecked()) {
         PlayCurrentFile();
     }
 }
 
 void CKettrikFileDialog::ShowFile(const QString& path) {
     preview_->CurrentFile = path;
-    commentBox_->setPlainText(QString::fromStdString(ReadCommentPreview(LocalPath(path))));
+    previewPanel_.Comment->setPlainText(
+        QString::fromStdString(ReadCommentPreview(LocalPath(path))));
 }
 
 // The file named in the name box, when the user typed the name of an existing file there
@@ -404,7 +396,7 @@ void CKettrikFileDialog::PlayCurrentFile() {
     // The sample of a WAV-file oscillator lies beside the sound it belongs to.
     const std::string soundFolder = LocalPath(QFileInfo(path).absolutePath());
     const RenderOutcome outcome =
-        RenderWithProgress(this, playButton_, {}, [&](const SampleHook* hook) {
+        RenderWithProgress(this, previewPanel_.Play, {}, [&](const SampleHook* hook) {
             return RenderToWav(wavPath, sound, hook, soundFolder);
         });
     // A cancelled preview keeps nothing and plays nothing; a failed one is handed to the

@@ -10,9 +10,7 @@
 #include <QString>
 #include <memory>
 
-class QCheckBox;
-class QPlainTextEdit;
-class QPushButton;
+#include "resources/file_dialog_preview_panel_controls.h"
 
 namespace kettrik {
 
@@ -42,6 +40,9 @@ public:
     // filter's, in lower case.
     void SelectFilter(int index);
     int SelectedFilter() const;
+
+    // The preview panel's comment box, Play button and Auto Play box.
+    const Ui::FileDialogPreviewPanel& PreviewControls() const { return previewPanel_; }
     void done(int result) override; // remembers the folder, the size and the columns
 
 private:
@@ -60,9 +61,7 @@ private:
 
     SettingsStore& settings_;
     AudioPlayer& player_;
-    QPlainTextEdit* commentBox_ = nullptr;
-    QPushButton* playButton_ = nullptr;
-    QCheckBox* autoPlayBox_ = nullptr;
+    Ui::FileDialogPreviewPanel previewPanel_;
     QString defaultSuffix_; // as the caller gave it, without the dot
 
     struct Preview;

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include "news/web_addresses.h"
+#include "resources/resource_ids.h"
 #include "resources/resource_loader.h"
 
 namespace kettrik {
@@ -17,7 +18,6 @@ namespace kettrik {
 namespace {
 
 constexpr int LastFrame = BuiltinBannerMovie::FrameCount - 1;
-constexpr int ApplicationIcon = 128;
 
 // The application icon's colours.
 const QColor DeepBlue(0x0b, 0x2f, 0x6b);
@@ -72,7 +72,7 @@ void PaintDrum(QPainter& painter, int frame) {
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(46, 32), 30 + 60 * grow, 10 + 22 * grow);
     }
-    ResourceIcon(ApplicationIcon).paint(&painter, QRect(14, int(y), 64, 64));
+    ResourceIcon(ids::ApplicationIcon).paint(&painter, QRect(14, int(y), 64, 64));
 }
 
 // The name appears letter by letter from frame 12 to 36.

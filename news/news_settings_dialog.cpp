@@ -1,25 +1,10 @@
 #include "news/news_settings_dialog.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QPushButton>
-
 #include "platform/settings_store.h"
-#include "resources/resource_loader.h"
 
 namespace kettrik {
 
 namespace {
-
-constexpr int Template = 154;
-
-enum Control {
-    OkButton = 1,
-    CancelButton = 2,
-    AutomaticCheck = 1060,
-    FrequencyCombo = 1070,
-    ConnectionCombo = 1069,
-};
 
 const char* const FrequencyTexts[] = {"- every launch -", "Daily",         "Every 5 days",
                                       "Every 10 days",    "Every 30 days", "Every 45 days",
@@ -39,12 +24,7 @@ void Select(QComboBox* list, std::int32_t index) {
 } // namespace
 
 CNewsSettingsDialog::CNewsSettingsDialog(QWidget* parent) : QDialog(parent) {
-    const DialogTemplate layout = LoadDialogTemplate(Template);
-    setWindowTitle(layout.Caption);
-    setFont(DialogFont());
-    const DialogUnits units(font());
-    setFixedSize(units.X(layout.Width), units.Y(layout.Height));
-    controls_ = BuildDialogControls(this, layout);
+    ui_ = BuildUi<Ui::NewsSettings>(this);
     for (const char* text : FrequencyTexts) {
         FrequencyList()->addItem(QString::fromLatin1(text));
     }
@@ -56,22 +36,20 @@ CNewsSettingsDialog::CNewsSettingsDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void CNewsSettingsDialog::ConnectSignals() {
-    connect(static_cast<QPushButton*>(controls_.value(OkButton)), &QPushButton::clicked, this,
-            &CNewsSettingsDialog::accept);
-    connect(static_cast<QPushButton*>(controls_.value(CancelButton)), &QPushButton::clicked, this,
-            &CNewsSettingsDialog::reject);
+    connect(ui_.OkButton, &QPushButton::clicked, this, &CNewsSettingsDialog::accept);
+    connect(ui_.CancelButton, &QPushButton::clicked, this, &CNewsSettingsDialog::reject);
 }
 
 QCheckBox* CNewsSettingsDialog::AutomaticBox() const {
-    return static_cast<QCheckBox*>(controls_.value(AutomaticCheck));
+    return ui_.Automatic;
 }
 
 QComboBox* CNewsSettingsDialog::FrequencyList() const {
-    return static_cast<QComboBox*>(controls_.value(FrequencyCombo));
+    return ui_.Frequency;
 }
 
 QComboBox* CNewsSettingsDialog::ConnectionList() const {
-    return static_cast<QComboBox*>(controls_.value(ConnectionCombo));
+    return ui_.Connection;
 }
 
 // The controls take the values when the dialog opens: a check state other than 0 or 1 has no

@@ -6,10 +6,8 @@
 #include <cstdint>
 
 #include <QDialog>
-#include <QHash>
 
-class QCheckBox;
-class QComboBox;
+#include "resources/news_settings_controls.h"
 
 namespace kettrik {
 
@@ -29,6 +27,7 @@ public:
     QCheckBox* AutomaticBox() const;
     QComboBox* FrequencyList() const;
     QComboBox* ConnectionList() const;
+    const Ui::NewsSettings& Controls() const { return ui_; }
 
     void showEvent(QShowEvent* event) override;
     void accept() override;
@@ -36,7 +35,7 @@ public:
 private:
     void ConnectSignals();
 
-    QHash<int, QWidget*> controls_;
+    Ui::NewsSettings ui_;
 };
 
 // The menu command: shows the dialog with the stored values and writes them back on OK.

@@ -163,6 +163,7 @@ DialogTemplate LoadDialogTemplate(int id) {
         const QJsonObject o = value.toObject();
         ControlTemplate c;
         c.Id = o.value(QLatin1String("id")).toInt(-1);
+        c.Name = o.value(QLatin1String("name")).toString();
         c.Kind = o.value(QLatin1String("kind")).toString();
         c.Text = o.value(QLatin1String("text")).toString();
         c.Class = o.value(QLatin1String("class")).toString();
@@ -253,7 +254,8 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const DialogTemplate& 
                              c.Kind == QLatin1String("groupbox");
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, passive);
         if (c.Id >= 0) {
-            widget->setObjectName(QStringLiteral("c%1").arg(c.Id));
+            widget->setObjectName(c.Name);
+            widget->setProperty(ControlIdProperty, c.Id);
             byId.insert(c.Id, widget);
             const QString tip = ResourceString(c.Id);
             if (!tip.isEmpty() && !passive && !c.NoTip) {

@@ -22,6 +22,7 @@ namespace kettrik {
 
 struct ControlTemplate {
     int Id = -1;  // -1 for controls the code never addresses
+    QString Name; // the member of the template's control struct; the widget's object name
     QString Kind; // frame, label, button, pushradio, pushcheck, checkbox, tabs, whitebox,
                   // banner, edit, slider, combo, groupbox, icon, iconbutton, spin, custom
     QString Text;
@@ -73,10 +74,15 @@ private:
     int baseY_;
 };
 
+// The property that holds a control's id, so tools and tests can tell the controls of a
+// template from the parts Qt adds.
+inline constexpr char ControlIdProperty[] = "controlId";
+
 // Creates the controls of a layout as children of parent, in template order (which is the tab
 // order; earlier controls are stacked on top). Controls of kind "custom" come from the
 // factory, which gets the class name and returns a widget (or nullptr to skip it).
-// Returns the controls by id (controls with id -1 are created but not returned).
+// Returns the controls by id (controls with id -1 are created but not returned); each is named
+// for its member of the template's struct and carries its id in ControlIdProperty.
 using CustomControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* parent)>;
 QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const DialogTemplate& layout,
                                          const CustomControlFactory& factory = {});

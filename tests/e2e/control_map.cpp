@@ -44,18 +44,17 @@ int main(int argc, char** argv) {
     Print("waveshape-tab", &window, parameters, parameters->tabRect(2).center());
     const QTabBar* oscillators = window.OscillatorTabs();
     Print("new-tab", &window, oscillators, oscillators->tabRect(1).center());
-    for (const auto& [name, id] :
-         {std::pair{"on", 1036}, std::pair{"filter", 1041}, std::pair{"write-wav", 1061}}) {
-        const QWidget* control = window.Control(id);
+    const Ui::MainWindow& ui = window.Controls();
+    const Ui::EnvelopePage& envelope = window.EnvelopePage()->Controls();
+    for (const auto& [name, control] :
+         {std::pair<const char*, const QWidget*>{"on", ui.StateOn},
+          {"filter", ui.RoleFilter},
+          {"write-wav", ui.WriteWav},
+          {"start-value", envelope.StartValue},
+          {"modulated-by", envelope.ModulatedBy},
+          {"sawtooth", window.WaveformPage()->Controls().WaveSawtooth}}) {
         Print(name, &window, control, control->rect().center());
     }
-    for (const auto& [name, id] :
-         {std::pair{"start-value", 1021}, std::pair{"modulated-by", 1031}}) {
-        const QWidget* control = window.EnvelopePage()->Control(id);
-        Print(name, &window, control, control->rect().center());
-    }
-    const QWidget* sawtooth = window.WaveformPage()->Control(1051);
-    Print("sawtooth", &window, sawtooth, sawtooth->rect().center());
     const CurveHandles& handles = display->Handles();
     Print("end-handle", &window, display,
           display->contentsRect().topLeft() + QPoint(handles.EndX, handles.EndY));

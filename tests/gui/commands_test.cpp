@@ -19,11 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/about_dialog.h"
 #include "editors/wave_preview.h"
 #include "editors/waveform_page.h"
 #include "engine/wav_writer.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
+#include "resources/resource_ids.h"
 
 using namespace kettrik;
 using namespace kettrik::test;
@@ -52,8 +54,9 @@ QMenu* Popup(QMenuBar* bar, const QString& title) {
 }
 
 QList<bool> SampleFrequencyChecks(const Window& w) {
-    return {w.Dialog->MenuCommand(32809)->isChecked(), w.Dialog->MenuCommand(32810)->isChecked(),
-            w.Dialog->MenuCommand(32811)->isChecked()};
+    return {w.Dialog->MenuCommand(command::SampleFrequency22050)->isChecked(),
+            w.Dialog->MenuCommand(command::SampleFrequency44100)->isChecked(),
+            w.Dialog->MenuCommand(command::SampleFrequency48000)->isChecked()};
 }
 
 // Edits the sound as a page does: a field changed and shown, then the gesture committed.
@@ -105,10 +108,10 @@ void CommandsTest::menuBarStandsAboveTheWindow() {
         MenuTexts(Popup(bar, "&Edit")),
         (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
                      "&Paste\tCtrl+V", "-", "Insert Oscillator\tIns", "Delete Oscillator\tDel"}));
-    QCOMPARE(w.Dialog->MenuCommand(32815)->text(),
+    QCOMPARE(w.Dialog->MenuCommand(command::AuthorHomepage)->text(),
              QStringLiteral("Homepage  -  www.kettrik.example"));
     // The window's own controls start below the bar.
-    QVERIFY(w.Dialog->Control(1047)->mapTo(w.Dialog.get(), QPoint(0, 0)).y() >=
+    QVERIFY(w.Controls().Banner->mapTo(w.Dialog.get(), QPoint(0, 0)).y() >=
             bar->geometry().bottom());
 }
 
@@ -234,7 +237,7 @@ void CommandsTest::waveformEditsAreNotLostOnTheWayOut() {
     for (const auto& way : ways) {
         Window w;
         w.ClickTab(w.Parameters(), 2);
-        w.Click(w.Dialog->WaveformPage()->Control(1051)); // Sawtooth
+        w.Click(w.Dialog->WaveformPage()->Controls().WaveSawtooth); // Sawtooth
         QCOMPARE(w.Dialog->CurrentSound().Oscillators[0].WaveForm, std::int32_t{Sawtooth});
         const auto answer = AnswerMessageBox(QMessageBox::Cancel);
         way.Leave(w);
@@ -352,7 +355,7 @@ void CommandsTest::failedWritesSayWhy() {
     const auto replace = AnswerMessageBox(QMessageBox::Yes); // the name exists: replace it
     auto told = AnswerMessageBox(QMessageBox::Ok);
     if (wav) {
-        QVERIFY(ClickThroughWindow(w.Button(1061)));
+        QVERIFY(ClickThroughWindow(w.Controls().WriteWav));
     } else {
         ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
     }
@@ -384,7 +387,7 @@ void CommandsTest::sampleIsFoundBesideTheSound() {
     Window w(OpenCommand(sound));
     const QString written = kit.filePath(QStringLiteral("written.wav"));
     ChooseFile(written);
-    QVERIFY(ClickThroughWindow(w.Button(1061)));
+    QVERIFY(ClickThroughWindow(w.Controls().WriteWav));
     QFile out(written);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QVERIFY(out.readAll() == expectedBytes);
@@ -396,7 +399,7 @@ void CommandsTest::sampleIsFoundBesideTheSound() {
     QCOMPARE(w.Dialog->CurrentSound().Oscillators[0].WaveForm, std::int32_t{WavFileWave});
     QVERIFY(!w.Dialog->Modified());
 
-    QVERIFY(ClickThroughWindow(w.Button(1009)));
+    QVERIFY(ClickThroughWindow(w.Controls().Play));
     QFile played(QString::fromStdString(w.Player.CurrentPath()));
     QVERIFY(played.open(QIODevice::ReadOnly));
     QVERIFY(played.readAll() == expectedBytes);
@@ -424,9 +427,9 @@ void CommandsTest::openWhileModifiedAsksFirst() {
     QCOMPARE(w.Dialog->DocumentPath(), Examples + "/cowbell.ktu");
     QVERIFY(!w.Dialog->Modified());
     // Playing what was opened is no edit: no step, no "*".
-    test::ClickThroughWindow(w.Button(1009));
+    test::ClickThroughWindow(w.Controls().Play);
     QVERIFY(w.Dialog->History().Empty());
-    QVERIFY(!w.Dialog->MenuCommand(57643)->isEnabled());
+    QVERIFY(!w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
     QCOMPARE(w.Title(), Product + " [" + Examples + "/cowbell.ktu]");
 }
 
@@ -460,12 +463,13 @@ void CommandsTest::aboutBoxAndItsWebButton() {
     QString caption, title, button;
     WhenShown<QDialog>([&](QDialog* about) {
         caption = about->windowTitle();
-        title = about->findChild<QLabel*>(QStringLiteral("c1065"))->text();
-        auto* web = about->findChild<QPushButton*>(QStringLiteral("c1067"));
+        const Ui::AboutBox& ui = qobject_cast<CAboutDialog*>(about)->Controls();
+        title = ui.TitleText->text();
+        QPushButton* web = ui.WebButton;
         button = web->text();
         SaveScreenshot(about, QStringLiteral("about-box"));
         test::ClickThroughWindow(web);
-        test::ClickThroughWindow(about->findChild<QPushButton*>(QStringLiteral("c1")));
+        test::ClickThroughWindow(ui.OkButton);
     });
     ChooseMenuItem(w.Dialog->MenuBar(), {"Help", "About Kettrik Orvalene 5.0"});
     QCOMPARE(caption, QStringLiteral("About Kettrik Orvalene"));
@@ -500,7 +504,7 @@ void CommandsTest::webPagesCarryBuildAndConnection() {
     // The connection setting, as the news settings store it.
     QVERIFY(w.Settings.WriteInt("Kettrik", "NewsConnection", -1));
     // F1 and Ctrl+B work with the focus in a text box too.
-    auto* tempo = static_cast<QLineEdit*>(w.Dialog->Control(1058));
+    auto* tempo = w.Controls().TempoBox;
     QVERIFY(w.Activate());
     tempo->setFocus();
     QTest::keyClick(tempo, Qt::Key_F1);

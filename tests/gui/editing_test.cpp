@@ -13,6 +13,7 @@
 
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
+#include "resources/resource_ids.h"
 
 using namespace kettrik;
 using namespace kettrik::test;
@@ -115,20 +116,20 @@ void EditingTest::undoRevertsTwoFarApartEditsAtOnce() {
     const QTemporaryDir folder;
     Window w(OpenCommand(WriteSound(folder, QStringLiteral("six.ktu"), 6,
                                     [](int, Oscillator& o) { o.Enabled = On; })));
-    QVERIFY(!w.Dialog->MenuCommand(57643)->isEnabled());
+    QVERIFY(!w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
     Sound& sound = w.Dialog->CurrentSound();
     sound.Oscillators[0].EndF = 123; // two edits no commit came between
     sound.Oscillators[5].StartA = 0.25;
-    test::ClickThroughWindow(w.Button(1009)); // Play commits
+    test::ClickThroughWindow(w.Controls().Play); // Play commits
     QCOMPARE(w.Dialog->History().Size(), std::size_t{1});
-    QVERIFY(w.Dialog->MenuCommand(57643)->isEnabled());
+    QVERIFY(w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
     QVERIFY(w.Dialog->Modified());
 
     ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Undo\tCtrl+Z"});
     QCOMPARE(sound.Oscillators[0].EndF, 0.0);
     QCOMPARE(sound.Oscillators[5].StartA, 0.95);
     QVERIFY(w.Dialog->History().Empty());
-    QVERIFY(!w.Dialog->MenuCommand(57643)->isEnabled());
+    QVERIFY(!w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
     QVERIFY(w.Dialog->NeedsRender());
     QVERIFY(w.Dialog->Modified()); // an undone edit is unsaved all the same
 }
@@ -138,11 +139,11 @@ void EditingTest::undoOfASampleFrequencyChange() {
     w.ClickTab(0);
     ChooseMenuItem(w.Dialog->MenuBar(), {"Special", "Sample Frequency", "44100"});
     QCOMPARE(w.Dialog->CurrentSound().SampleFrequency, 44100);
-    QVERIFY(w.Dialog->MenuCommand(32810)->isChecked());
+    QVERIFY(w.Dialog->MenuCommand(command::SampleFrequency44100)->isChecked());
     ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Undo\tCtrl+Z"});
     QCOMPARE(w.Dialog->CurrentSound().SampleFrequency, 22050);
-    QVERIFY(w.Dialog->MenuCommand(32809)->isChecked());
-    QVERIFY(!w.Dialog->MenuCommand(32810)->isChecked());
+    QVERIFY(w.Dialog->MenuCommand(command::SampleFrequency22050)->isChecked());
+    QVERIFY(!w.Dialog->MenuCommand(command::SampleFrequency44100)->isChecked());
 }
 
 void EditingTest::editMenuInsertsAndDeletes() {
@@ -180,7 +181,7 @@ bool SameSound(const Sound& a, const Sound& b) {
 void EditingTest::redoFromTheMenuAndBothKeys() {
     const QTemporaryDir folder;
     Window w(OpenCommand(FourChained(folder)));
-    QAction* redo = w.Dialog->MenuCommand(57644);
+    QAction* redo = w.Dialog->MenuCommand(command::EditRedo);
     QVERIFY(redo != nullptr);
     QVERIFY(!redo->isEnabled());
     const auto before = std::make_unique<Sound>(w.Dialog->CurrentSound());
@@ -197,7 +198,7 @@ void EditingTest::redoFromTheMenuAndBothKeys() {
     QCOMPARE(w.Oscillators()->currentIndex(), 1); // where the insert was made
     QCOMPARE(w.Oscillators()->count(), 6);
     QVERIFY(!redo->isEnabled());
-    QVERIFY(w.Dialog->MenuCommand(57643)->isEnabled());
+    QVERIFY(w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
 
     // The keys, with the focus on the tab row: Ctrl+Z, then Ctrl+Shift+Z and Ctrl+Y redo.
     for (const QKeyCombination redoKey :
@@ -227,7 +228,7 @@ void EditingTest::redoFromTheMenuAndBothKeys() {
     const auto answer = AnswerMessageBox(QMessageBox::No);
     ChooseMenuItem(w.Dialog->MenuBar(), {"File", "&New\tCtrl+N"});
     QVERIFY(!redo->isEnabled());
-    QVERIFY(!w.Dialog->MenuCommand(57643)->isEnabled());
+    QVERIFY(!w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
 }
 
 void EditingTest::redoInATextFieldRedoesItsText() {
@@ -239,7 +240,7 @@ void EditingTest::redoInATextFieldRedoesItsText() {
     QCOMPARE(w.Dialog->CurrentSound().Count, 1);
     QVERIFY(w.Dialog->History().CanRedo());
 
-    auto* tempo = static_cast<QLineEdit*>(w.Dialog->Control(1058));
+    auto* tempo = w.Controls().TempoBox;
     ClickThroughWindow(tempo);
     QTest::keyClick(tempo, Qt::Key_End);
     QTest::keyClicks(tempo, QStringLiteral("5"));
@@ -263,7 +264,7 @@ void EditingTest::tabRowKeysInsertAndAskBeforeDeleting() {
     const QTemporaryDir folder;
     Window w(OpenCommand(FourChained(folder)));
     // The click on a tab gives the row the keyboard, wherever it was before.
-    w.Dialog->Control(1058)->setFocus();
+    w.Controls().TempoBox->setFocus();
     w.ClickTab(2);
     QCOMPARE(QApplication::focusWidget(), w.Oscillators());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
@@ -287,7 +288,7 @@ void EditingTest::tabRowKeysInsertAndAskBeforeDeleting() {
 
     // The keys mean nothing to a text box: Delete there edits its text.
     QVERIFY(w.Activate());
-    auto* tempo = static_cast<QLineEdit*>(w.Dialog->Control(1058));
+    auto* tempo = w.Controls().TempoBox;
     tempo->setFocus();
     tempo->setCursorPosition(0);
     QTest::keyClick(tempo, Qt::Key_Delete);
@@ -327,8 +328,8 @@ void EditingTest::contextMenuStateWaitsForTheNextCommit() {
     // On the selected tab the page area follows at once too.
     ContextMenu(w, 0, QStringLiteral("&Inaudible"));
     QCOMPARE(TabImages(w), (QList<int>{2, 5, 0, 0, 4}));
-    QVERIFY(w.Button(1038)->isChecked());
-    test::ClickThroughWindow(w.Button(1009));
+    QVERIFY(w.Controls().StateInaudible->isChecked());
+    test::ClickThroughWindow(w.Controls().Play);
     QVERIFY(w.Title().contains(QStringLiteral("[*")));
     QCOMPARE(w.Dialog->History().Size(), std::size_t{1}); // both changes, one step
 }
@@ -372,7 +373,7 @@ void EditingTest::copyAndPasteKeepThePastedReferences() {
 
 void EditingTest::acceleratorsWhileTheTempoBoxHasTheFocus() {
     Window w;
-    auto* tempo = static_cast<QLineEdit*>(w.Dialog->Control(1058));
+    auto* tempo = w.Controls().TempoBox;
     tempo->setFocus();
     tempo->selectAll();
     QTest::keyClick(tempo, Qt::Key_C, Qt::ControlModifier);

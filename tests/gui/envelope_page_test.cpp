@@ -479,7 +479,7 @@ void EnvelopePageTest::zoomFitsTheEnvelope() {
     f.BindFrequency(1);
     f.BindFrequency(0);
     QCOMPARE(f.Display()->TimeRange, 1.1 * 500);
-    test::ClickThroughWindow(f.Page->Control(1023));
+    test::ClickThroughWindow(f.Page->Controls().Zoom);
     QCOMPARE(f.Ranges[0], 1.1 * 1000);
     QCOMPARE(f.Display()->TimeRange, 1.1 * 50);
 }
@@ -490,7 +490,7 @@ void EnvelopePageTest::noRangeMeansAnEmptyGraph() {
     o.StartA = o.EndA = 0;
     o.StartT = o.EndT = 0;
     f.BindAmplitude(0);
-    test::ClickThroughWindow(f.Page->Control(1023));
+    test::ClickThroughWindow(f.Page->Controls().Zoom);
     QCOMPARE(f.Ranges[1], 0.0);
     QCOMPARE(f.Display()->TimeRange, 0.0);
     const QImage picture = f.Display()->grab(f.Display()->contentsRect()).toImage();

@@ -85,14 +85,14 @@ private:
     static QListView* List(QFileDialog& dialog) {
         return dialog.findChild<QListView*>(QStringLiteral("listView"));
     }
-    static QPlainTextEdit* CommentBox(QFileDialog& dialog) {
-        return dialog.findChild<QPlainTextEdit*>(QStringLiteral("c1035"));
+    static QPlainTextEdit* CommentBox(CKettrikFileDialog& dialog) {
+        return dialog.PreviewControls().Comment;
     }
-    static QPushButton* PlayButton(QFileDialog& dialog) {
-        return dialog.findChild<QPushButton*>(QStringLiteral("c1009"));
+    static QPushButton* PlayButton(CKettrikFileDialog& dialog) {
+        return dialog.PreviewControls().Play;
     }
-    static QCheckBox* AutoPlayBox(QFileDialog& dialog) {
-        return dialog.findChild<QCheckBox*>(QStringLiteral("c1033"));
+    static QCheckBox* AutoPlayBox(CKettrikFileDialog& dialog) {
+        return dialog.PreviewControls().AutoPlay;
     }
 
     // The names of the files (not folders) the list shows, once the folder has been read.

@@ -33,9 +33,17 @@ using namespace kettrik::test;
 
 namespace {
 
-constexpr int PlayButton = 1009;
-constexpr int WriteWavButton = 1061;
-constexpr int TempoBox = 1058;
+// The main window's controls that tests drop files on.
+using ControlOf = QWidget* (*)(const Ui::MainWindow&);
+QWidget* PlayButton(const Ui::MainWindow& ui) {
+    return ui.Play;
+}
+QWidget* TempoBox(const Ui::MainWindow& ui) {
+    return ui.TempoBox;
+}
+QWidget* WriteWavButton(const Ui::MainWindow& ui) {
+    return ui.WriteWav;
+}
 
 // A drag from a file manager arriving at `point` of `control`: it enters and moves over the
 // widget the window's hit test finds there, then drops. Returns whether the drop was taken;
@@ -177,7 +185,7 @@ void FileExchangeTest::droppedSoundFilesOpenAsFileOpenDoes() {
     const QTemporaryDir folder;
     struct Case {
         const char* Name;
-        int Control; // where it lands
+        ControlOf Control; // where it lands
         QMessageBox::StandardButton Answer;
         bool Opens;
     };
@@ -193,7 +201,7 @@ void FileExchangeTest::droppedSoundFilesOpenAsFileOpenDoes() {
                            w.Oscillators()->tabRect(1).center()); // "New": a change to save
         QVERIFY(w.Dialog->Modified());
         const auto answer = AnswerMessageBox(c.Answer);
-        QVERIFY2(DropFiles(w.Dialog->Control(c.Control), Files({path})), c.Name);
+        QVERIFY2(DropFiles(c.Control(w.Controls()), Files({path})), c.Name);
         QTRY_VERIFY2(answer->Shown, c.Name);
         QVERIFY(answer->Text.startsWith(QStringLiteral("Save changes to")));
         if (c.Opens) {
@@ -205,8 +213,7 @@ void FileExchangeTest::droppedSoundFilesOpenAsFileOpenDoes() {
             QVERIFY(w.Dialog->DocumentPath().isEmpty());
             QCOMPARE(w.Dialog->CurrentSound().Count, 2);
         }
-        QCOMPARE(static_cast<QLineEdit*>(w.Dialog->Control(TempoBox))->text(),
-                 QStringLiteral("120"));
+        QCOMPARE(w.Controls().TempoBox->text(), QStringLiteral("120"));
     }
 }
 
@@ -232,8 +239,8 @@ void FileExchangeTest::otherDropsAreRefused() {
     };
     Window w;
     for (const Case& c : cases) {
-        for (const int control : {PlayButton, TempoBox}) {
-            QVERIFY2(!DropFiles(w.Dialog->Control(control), c.Urls), c.Why);
+        for (const ControlOf control : {PlayButton, TempoBox}) {
+            QVERIFY2(!DropFiles(control(w.Controls()), c.Urls), c.Why);
         }
     }
     QTest::qWait(50);
@@ -275,7 +282,7 @@ void FileExchangeTest::aWavFileDroppedOnTheWaveformPageIsTakenAsBrowseTakesIt() 
     QCOMPARE(o.StartF, 44100.0);
     QCOMPARE(o.EndF, 44100.0);
     QCOMPARE(o.EndT, 600.0);
-    QVERIFY(page->Control(1041)->isVisible()); // the WAV controls show, as after Browse
+    QVERIFY(page->Controls().Browse->isVisible()); // the WAV controls show, as after Browse
 
     // On the envelope page a WAV file is refused, and a sound file still opens there.
     ClickThroughWindow(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
@@ -294,7 +301,7 @@ void FileExchangeTest::dragOutOffersTheRenderedSoundUnderItsName() {
     QVERIFY(!w.Dialog->NeedsRender());
 
     w.Dialog->OpenSoundFile(kick);
-    ClickThroughWindow(w.Button(PlayButton));
+    ClickThroughWindow(w.Controls().Play);
     const QByteArray played = Contents(QString::fromStdString(w.Dialog->PlaybackFile()));
     QVERIFY(played.size() > 44);
     const QList<QUrl> offered = DragFromRenderView(w);
@@ -380,7 +387,7 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
     }
     const QTemporaryDir folder;
     Window w(OpenCommand(OneOscillatorSound(folder, QStringLiteral("kick.ktu"), 500)));
-    ClickThroughWindow(w.Button(PlayButton));
+    ClickThroughWindow(w.Controls().Play);
     const QByteArray played = Contents(QString::fromStdString(w.Dialog->PlaybackFile()));
 
     struct Case {
@@ -409,7 +416,7 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
             dialog->selectFile(folder.filePath(QString::fromLatin1(c.Name)));
             static_cast<QDialog*>(dialog)->accept();
         });
-        ClickThroughWindow(w.Button(WriteWavButton));
+        ClickThroughWindow(w.Controls().WriteWav);
         QStringList found;
         QTRY_VERIFY2(!(found = QDir(folder.path())
                                    .entryList({QString::fromLatin1(c.Name) + QStringLiteral(".*")}))
@@ -474,7 +481,7 @@ void FileExchangeTest::screenshots() {
         types->hidePopup();
         dialog->reject();
     });
-    ClickThroughWindow(w.Button(WriteWavButton));
+    ClickThroughWindow(w.Controls().WriteWav);
 }
 
 int main(int argc, char** argv) {

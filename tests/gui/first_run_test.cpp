@@ -130,7 +130,9 @@ private slots:
         kettrik::test::WhenShown<QFileDialog>([&](QFileDialog* dialog) {
             firstFolder = dialog->directory().absolutePath();
             clicked = ClickFile(*dialog, dialog->directory().filePath(QStringLiteral("snare.ktu")));
-            comment = dialog->findChild<QPlainTextEdit*>(QStringLiteral("c1035"))->toPlainText();
+            auto* kettrikDialog = qobject_cast<CKettrikFileDialog*>(dialog);
+            QVERIFY(kettrikDialog != nullptr);
+            comment = kettrikDialog->PreviewControls().Comment->toPlainText();
             played = w.Player.CurrentPath();
             // Every cell of the clicked row fits its column.
             QTreeView* tree = DetailView(*dialog);
@@ -273,7 +275,7 @@ private slots:
             TypeFileName(*dialog, w.Folder.filePath(QStringLiteral("snare")));
         });
         if (wave) {
-            ClickThroughWindow(w.Button(1061));
+            ClickThroughWindow(w.Controls().WriteWav);
         } else {
             QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier); // untitled: Save As
         }
@@ -290,7 +292,7 @@ private slots:
         auto restore = qScopeGuard([] { qputenv("KETTRIK_AUDIO_DEVICE", "null"); });
         Window w(kettrik::test::OpenCommand(kettrik::test::Examples + QStringLiteral("/kick.ktu")));
         kettrik::RenderView* view = w.Dialog->RenderArea();
-        ClickThroughWindow(w.Button(1009));
+        ClickThroughWindow(w.Controls().Play);
         QTRY_VERIFY(!view->Notice().isEmpty());
         for (const char* part :
              {"\"kettrik_no_such_device\"", "KETTRIK_AUDIO_DEVICE", "pipewire-alsa"}) {
@@ -301,8 +303,8 @@ private slots:
 
         // An edit that keeps a sound (one of the kick's oscillators off), so the next Play
         // renders, clears the picture and sends samples again.
-        ClickThroughWindow(w.Button(1037));
-        ClickThroughWindow(w.Button(1009));
+        ClickThroughWindow(w.Controls().StateOff);
+        ClickThroughWindow(w.Controls().Play);
         QVERIFY(w.Player.WaitUntilIdle(5000));
         QTest::qWait(200); // a report would be on its way by now
         QCoreApplication::processEvents();
@@ -368,7 +370,7 @@ private slots:
         });
 
         Window w(kettrik::test::OpenCommand(ExamplesFolder() + QStringLiteral("/kick.ktu")));
-        ClickThroughWindow(w.Button(1009));
+        ClickThroughWindow(w.Controls().Play);
         const QImage picture = w.Dialog->RenderArea()->Picture();
         QCOMPARE(QColor(picture.pixel(0, 0)), QColor(Qt::white));
         kettrik::test::SaveScreenshot(w.Dialog.get(), QStringLiteral("dark_palette"));

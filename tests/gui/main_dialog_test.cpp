@@ -36,6 +36,7 @@
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
+#include "resources/resource_ids.h"
 
 using namespace kettrik;
 
@@ -86,14 +87,14 @@ void MainDialogTest::startUpShowsOneOscillatorAndTheFrequencyPage() {
     QCOMPARE(w.Parameters()->currentIndex(), 0);
     QVERIFY(w.Dialog->EnvelopePage()->isVisible());
     QVERIFY(!w.Dialog->WaveformPage()->isVisible());
-    QVERIFY(!w.Dialog->Control(1057)->isVisible());
-    QCOMPARE(w.Dialog->EnvelopePage()->CornerIcon(), 135);
+    QVERIFY(!w.Controls().OffLabel->isVisible());
+    QCOMPARE(w.Dialog->EnvelopePage()->CornerIcon(), ids::FrequencyIcon);
     QCOMPARE(w.Dialog->windowTitle(), QStringLiteral("Kettrik Orvalene 5.01 [untitled]"));
-    QCOMPARE(w.Button(1061)->text(), QStringLiteral("Write WAV file..."));
-    QVERIFY(w.Button(1036)->isChecked());
-    QVERIFY(w.Button(1040)->isChecked());
-    QCOMPARE(static_cast<QLineEdit*>(w.Dialog->Control(1058))->text(), QStringLiteral("120"));
-    QCOMPARE(w.Button(1038)->toolTip(),
+    QCOMPARE(w.Controls().WriteWav->text(), QStringLiteral("Write WAV file..."));
+    QVERIFY(w.Controls().StateOn->isChecked());
+    QVERIFY(w.Controls().RoleOscillator->isChecked());
+    QCOMPARE(w.Controls().TempoBox->text(), QStringLiteral("120"));
+    QCOMPARE(w.Controls().StateInaudible->toolTip(),
              QStringLiteral("On, but does not generat sound (used for modulation)"));
     QCOMPARE(w.Dialog->CurrentSound().SampleFrequency, 22050);
     QVERIFY(!w.Dialog->Modified());
@@ -107,8 +108,8 @@ void MainDialogTest::choosingNewAddsAnOffOscillator() {
     QCOMPARE(w.TabImages(w.Oscillators()), (QList<int>{0, 5, 4}));
     QCOMPARE(w.Oscillators()->currentIndex(), 1);
     QCOMPARE(w.Dialog->CurrentSound().Count, 2);
-    QVERIFY(w.Button(1037)->isChecked());
-    QVERIFY(w.Dialog->Control(1057)->isVisible());
+    QVERIFY(w.Controls().StateOff->isChecked());
+    QVERIFY(w.Controls().OffLabel->isVisible());
     QVERIFY(!w.Dialog->EnvelopePage()->isVisible());
     QVERIFY(!w.Dialog->WaveformPage()->isVisible());
     QVERIFY(w.Dialog->Modified());
@@ -118,9 +119,9 @@ void MainDialogTest::choosingNewAddsAnOffOscillator() {
 void MainDialogTest::filterButtonSwitchesTabsAndNotes() {
     Window w;
     w.ClickTab(w.Oscillators(), 1);
-    w.Click(w.Button(1036)); // ON
+    w.Click(w.Controls().StateOn); // ON
     QVERIFY(w.Dialog->EnvelopePage()->StartValueEdit()->NoteCapable);
-    w.Click(w.Button(1041));
+    w.Click(w.Controls().RoleFilter);
     QCOMPARE(w.TabTexts(w.Oscillators()), (QStringList{"1", "F2", "New"}));
     QCOMPARE(w.TabImages(w.Oscillators()), (QList<int>{0, 1, 4}));
     QCOMPARE(w.TabTexts(w.Parameters()), (QStringList{"Cutoff F", "Resonance "}));
@@ -129,9 +130,9 @@ void MainDialogTest::filterButtonSwitchesTabsAndNotes() {
     CEnvelopePage* page = w.Dialog->EnvelopePage();
     QVERIFY(!page->StartValueEdit()->NoteCapable);
     QVERIFY(!page->EndValueEdit()->NoteCapable);
-    QCOMPARE(page->CornerIcon(), 145);
+    QCOMPARE(page->CornerIcon(), ids::CutoffIcon);
     w.ClickTab(w.Parameters(), 1);
-    QCOMPARE(page->CornerIcon(), 146);
+    QCOMPARE(page->CornerIcon(), ids::ResonanceIcon);
     QCOMPARE(w.Dialog->CurrentSound().Oscillators[1].Filter, 1);
 }
 
@@ -156,19 +157,24 @@ void MainDialogTest::parameterTabFollowsTheRoleBetweenOscillators() {
 }
 
 void MainDialogTest::tabImagesFollowStateAndRole() {
+    using Button = QPushButton* Ui::MainWindow::*;
+    constexpr Button On = &Ui::MainWindow::StateOn, Off = &Ui::MainWindow::StateOff,
+                     Inaudible = &Ui::MainWindow::StateInaudible;
+    constexpr Button Generator = &Ui::MainWindow::RoleOscillator,
+                     Filter = &Ui::MainWindow::RoleFilter;
     const struct {
-        int StateButton;
-        int RoleButton;
+        Button State;
+        Button Role;
         const char* Text;
         int Image;
     } cases[] = {
-        {1036, 1040, "1", 0},  {1036, 1041, "F1", 1}, {1038, 1040, "1", 2},
-        {1038, 1041, "F1", 3}, {1037, 1040, "1", 5},  {1037, 1041, "F1", 5},
+        {On, Generator, "1", 0},      {On, Filter, "F1", 1},    {Inaudible, Generator, "1", 2},
+        {Inaudible, Filter, "F1", 3}, {Off, Generator, "1", 5}, {Off, Filter, "F1", 5},
     };
     Window w;
     for (const auto& c : cases) {
-        w.Click(w.Button(c.StateButton));
-        w.Click(w.Button(c.RoleButton));
+        w.Click(w.Controls().*c.State);
+        w.Click(w.Controls().*c.Role);
         QCOMPARE(w.Oscillators()->tabText(0), QString::fromLatin1(c.Text));
         QCOMPARE(w.Oscillators()->tabData(0).toInt(), c.Image);
     }
@@ -180,31 +186,36 @@ void MainDialogTest::soloCrossesOutTheOthers() {
         WriteSound(folder, "five.ktu", 5, [](int, Oscillator& o) { o.Enabled = On; });
     Window w(OpenCommand(path));
     w.ClickTab(w.Oscillators(), 2);
-    w.Click(w.Button(1015));
+    w.Click(w.Controls().Solo);
     QCOMPARE(w.TabImages(w.Oscillators()), (QList<int>{5, 5, 0, 5, 5, 4}));
     QVERIFY(w.Dialog->Modified());
-    w.Click(w.Button(1015));
+    w.Click(w.Controls().Solo);
     QCOMPARE(w.TabImages(w.Oscillators()), (QList<int>{0, 0, 0, 0, 0, 4}));
 }
 
 void MainDialogTest::pageAreaFollowsTabAndState() {
+    using Button = QPushButton* Ui::MainWindow::*;
+    constexpr Button On = &Ui::MainWindow::StateOn, Off = &Ui::MainWindow::StateOff,
+                     Inaudible = &Ui::MainWindow::StateInaudible;
     const struct {
         int Tab;
-        int StateButton;
+        Button State;
         bool Envelope, Waveform, OffLabel;
     } cases[] = {
-        {0, 1037, false, false, true}, {0, 1036, true, false, false}, {1, 1038, true, false, false},
-        {1, 1037, false, false, true}, {2, 1037, false, false, true}, {2, 1036, false, true, false},
-        {2, 1038, false, true, false},
+        {0, Off, false, false, true},       {0, On, true, false, false},
+        {1, Inaudible, true, false, false}, {1, Off, false, false, true},
+        {2, Off, false, false, true},       {2, On, false, true, false},
+        {2, Inaudible, false, true, false},
     };
     Window w;
     for (const auto& c : cases) {
+        QPushButton* state = w.Controls().*c.State;
         w.ClickTab(w.Parameters(), c.Tab);
-        w.Click(w.Button(c.StateButton));
-        const QString where = QStringLiteral("tab %1, button %2").arg(c.Tab).arg(c.StateButton);
+        w.Click(state);
+        const QString where = QStringLiteral("tab %1, %2").arg(c.Tab).arg(state->text());
         QVERIFY2(w.Dialog->EnvelopePage()->isVisible() == c.Envelope, qPrintable(where));
         QVERIFY2(w.Dialog->WaveformPage()->isVisible() == c.Waveform, qPrintable(where));
-        QVERIFY2(w.Dialog->Control(1057)->isVisible() == c.OffLabel, qPrintable(where));
+        QVERIFY2(w.Controls().OffLabel->isVisible() == c.OffLabel, qPrintable(where));
     }
 }
 
@@ -242,10 +253,10 @@ void MainDialogTest::fullTableRefusesNew() {
     // "New", Insert and Paste all refuse a full table alike, and say why.
     const std::function<void()> ways[] = {
         [&] { w.Oscillators()->setCurrentIndex(MaxOscillators); }, // as a keyboard would
-        [&] { w.Dialog->ExecuteCommand(32775); },                  // Insert Oscillator
+        [&] { w.Dialog->ExecuteCommand(command::InsertOscillator); },
         [&] {
-            w.Dialog->ExecuteCommand(57634); // Copy
-            w.Dialog->ExecuteCommand(57637); // Paste
+            w.Dialog->ExecuteCommand(command::EditCopy);
+            w.Dialog->ExecuteCommand(command::EditPaste);
         },
     };
     for (const auto& way : ways) {
@@ -275,7 +286,7 @@ void MainDialogTest::openingAMissingFileGivesOneOffOscillator() {
     QCOMPARE(sound.SampleFrequency, 22050);
     QCOMPARE(w.Dialog->windowTitle(), QStringLiteral("Kettrik Orvalene 5.01 [") + path + "]");
     QCOMPARE(w.TabImages(w.Oscillators()), (QList<int>{5, 4}));
-    QVERIFY(w.Dialog->Control(1057)->isVisible());
+    QVERIFY(w.Controls().OffLabel->isVisible());
 }
 
 void MainDialogTest::openingAFileSetsTheTimeRange() {
@@ -341,9 +352,9 @@ void MainDialogTest::pluginModeSavesBothFilesAndEnds() {
     const QString sound = folder.filePath(QStringLiteral("new sound.ktu"));
     Window w(ParseCommandLine({"-TU", "1", "2", wav, sound}));
     QVERIFY(w.Dialog->PluginMode());
-    QCOMPARE(w.Button(1061)->text(), QStringLiteral("Save WAV and Return"));
+    QCOMPARE(w.Controls().WriteWav->text(), QStringLiteral("Save WAV and Return"));
     QCOMPARE(w.Dialog->windowTitle(), QStringLiteral("Kettrik Orvalene 5.01 [untitled]"));
-    w.Click(w.Button(1061));
+    w.Click(w.Controls().WriteWav);
     QVERIFY(!w.Dialog->isVisible());
     QCOMPARE(w.Dialog->result(), int{QDialog::Rejected});
     QVERIFY(IsSoundFile(sound.toStdString()));
@@ -374,8 +385,8 @@ void MainDialogTest::pluginModeThatCannotWriteStaysOpen() {
         const QString wav = wavFails ? unwritable : folder.filePath(QStringLiteral("out.wav"));
         const QString sound = wavFails ? folder.filePath(QStringLiteral("kept.ktu")) : unwritable;
         Window w(ParseCommandLine({"-tu", "1", "2", wav, sound}));
-        w.Click(w.Button(1036));
-        w.Click(w.Button(1037)); // an edit, so there is something to lose
+        w.Click(w.Controls().StateOn);
+        w.Click(w.Controls().StateOff); // an edit, so there is something to lose
         QString caption;
         QString text;
         QTimer::singleShot(0, [&] {
@@ -385,7 +396,7 @@ void MainDialogTest::pluginModeThatCannotWriteStaysOpen() {
             text = box->text();
             box->accept();
         });
-        w.Click(w.Button(1061));
+        w.Click(w.Controls().WriteWav);
         QVERIFY(w.Dialog->isVisible());
         QCOMPARE(caption, QStringLiteral("Kettrik Orvalene 5.01"));
         QVERIFY2(text.contains(unwritable), qPrintable(text));
@@ -408,7 +419,7 @@ void MainDialogTest::writeWavWritesTheChosenFile() {
         dialog->selectFile(wav);
         static_cast<QDialog*>(dialog)->accept();
     });
-    w.Click(w.Button(1061));
+    w.Click(w.Controls().WriteWav);
     QFile written(wav);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.read(4), QByteArray("RIFF"));
@@ -435,13 +446,13 @@ void MainDialogTest::writeWavThatCannotWriteSaysSo() {
         dialog->selectFile(wav);
         static_cast<QDialog*>(dialog)->accept();
     });
-    w.Click(w.Button(1061));
+    w.Click(w.Controls().WriteWav);
     QVERIFY2(text.contains(QStringLiteral("out.wav")), qPrintable(text));
 }
 
 void MainDialogTest::playRendersOnlyAfterAChange() {
     Window w(OpenCommand(test::Examples + "/kick.ktu"));
-    w.Click(w.Button(1009));
+    w.Click(w.Controls().Play);
     const std::string first = w.Dialog->PlaybackFile();
     QVERIFY(!first.empty());
     QCOMPARE(w.Player.CurrentPath(), first);
@@ -459,13 +470,13 @@ void MainDialogTest::playRendersOnlyAfterAChange() {
 
     w.Player.Stop();
     const QDateTime writtenAt = QFileInfo(QString::fromStdString(first)).lastModified();
-    w.Click(w.Button(1009));
+    w.Click(w.Controls().Play);
     QCOMPARE(w.Dialog->PlaybackFile(), first);
     QCOMPARE(w.Player.CurrentPath(), first); // asked again, same file
     QCOMPARE(QFileInfo(QString::fromStdString(first)).lastModified(), writtenAt);
 
     w.Dialog->CurrentSound().Oscillators[0].EndT += 50;
-    w.Click(w.Button(1009));
+    w.Click(w.Controls().Play);
     const std::string second = w.Dialog->PlaybackFile();
     QVERIFY(second != first);
     QCOMPARE(w.Player.CurrentPath(), second);
@@ -482,14 +493,14 @@ void MainDialogTest::playWithoutATemporaryFilePlaysNothing() {
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    w.Click(w.Button(1009));
+    w.Click(w.Controls().Play);
     const bool played = !w.Player.CurrentPath().empty();
     const bool stillNeedsRender = w.Dialog->NeedsRender();
     QVERIFY(blocker.remove());
     QVERIFY(QDir().rename(aside, folder));
     QVERIFY(!played);
     QVERIFY(stillNeedsRender);
-    w.Click(w.Button(1009));
+    w.Click(w.Controls().Play);
     QVERIFY(!w.Player.CurrentPath().empty());
 }
 
@@ -511,7 +522,7 @@ void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
         std::function<void(Window&)> Stop;
     };
     const Case cases[] = {
-        {"the Play button", [](Window& w) { test::ClickThroughWindow(w.Button(1009)); }},
+        {"the Play button", [](Window& w) { test::ClickThroughWindow(w.Controls().Play); }},
         {"Escape", [](Window& w) { QTest::keyClick(w.Dialog.get(), Qt::Key_Escape); }},
     };
     for (const Case& c : cases) {
@@ -519,9 +530,9 @@ void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
         QString textWhileRendering;
         bool drawnWhileRendering = false;
         bool editedWhileRendering = false;
-        const QString playText = w.Button(1009)->text();
+        const QString playText = w.Controls().Play->text();
         QTimer::singleShot(400, [&] {
-            textWhileRendering = w.Button(1009)->text();
+            textWhileRendering = w.Controls().Play->text();
             const QImage& picture = w.Dialog->RenderArea()->Picture();
             for (int y = 0; y < picture.height(); ++y) {
                 drawnWhileRendering =
@@ -529,15 +540,15 @@ void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
             }
             test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main_window_rendering"));
             // Anything but stopping is ignored: the sound under the render stays as it is.
-            test::ClickThroughWindow(w.Button(1037)); // "Off"
+            test::ClickThroughWindow(w.Controls().StateOff); // "Off"
             editedWhileRendering = w.Dialog->CurrentSound().Oscillators[0].Enabled != On;
             c.Stop(w);
         });
-        test::ClickThroughWindow(w.Button(1009));
+        test::ClickThroughWindow(w.Controls().Play);
         QVERIFY2(textWhileRendering == QStringLiteral("Stop"), c.Name);
         QVERIFY2(drawnWhileRendering, c.Name);
         QVERIFY2(!editedWhileRendering, c.Name);
-        QCOMPARE(w.Button(1009)->text(), playText);
+        QCOMPARE(w.Controls().Play->text(), playText);
         QVERIFY(w.Dialog->isVisible());
         QVERIFY(w.Dialog->NeedsRender());
         QVERIFY(w.Dialog->PlaybackFile().empty());
@@ -572,7 +583,7 @@ void MainDialogTest::aFullDiskEndsTheRenderAtOnce() {
         QSKIP("a small file system cannot be mounted here (needs root)");
     }
     Window w(OpenCommand(path));
-    test::ClickThroughWindow(w.Button(1009));
+    test::ClickThroughWindow(w.Controls().Play);
     const bool needsRender = w.Dialog->NeedsRender();
     const QStringList left = TemporaryFiles();
     const int lastColumn = LastDrawnColumn(w.Dialog->RenderArea()->Picture());
@@ -612,7 +623,7 @@ void MainDialogTest::aCancelledSaveWavAndReturnStaysOpenAndKeepsTheOldWav() {
         }
     });
     watchdog.start();
-    test::ClickThroughWindow(w.Button(1061));
+    test::ClickThroughWindow(w.Controls().WriteWav);
     watchdog.stop();
     QCOMPARE(told, QString());
     QVERIFY(w.Dialog->isVisible());
@@ -647,7 +658,7 @@ void MainDialogTest::aSoundTooLongForThePlayerIsNamedInsteadOfRendered() {
             told = box->text();
             box->accept();
         });
-        test::ClickThroughWindow(w.Button(1009));
+        test::ClickThroughWindow(w.Controls().Play);
         QVERIFY2(told.contains(QLatin1String(c.Says)), qPrintable(c.Name + (": " + told)));
         QVERIFY(w.Dialog->NeedsRender());
         QVERIFY(w.Dialog->PlaybackFile().empty());
@@ -686,9 +697,9 @@ void MainDialogTest::tempoLoopStartsOnlyForAUsableTempo() {
         o.EndT = i == 0 ? 700 : 5000; // an Off oscillator does not count
     });
     Window w(OpenCommand(path));
-    auto* tempo = static_cast<QLineEdit*>(w.Dialog->Control(1058));
+    auto* tempo = w.Controls().TempoBox;
     QVERIFY(!w.Dialog->TempoLoopRunning());
-    w.Click(w.Button(1060));
+    w.Click(w.Controls().TempoLoop);
     QVERIFY(w.Dialog->TempoLoopRunning());
     QCOMPARE(w.Dialog->TempoLoopInterval(), 1000);
     for (const char* text : {"0", "abc", "-5", ""}) {
@@ -698,7 +709,7 @@ void MainDialogTest::tempoLoopStartsOnlyForAUsableTempo() {
     }
     QTest::keyClicks(tempo, QStringLiteral("240"));
     QCOMPARE(w.Dialog->TempoLoopInterval(), 1000);
-    w.Click(w.Button(1060));
+    w.Click(w.Controls().TempoLoop);
     QVERIFY(!w.Dialog->TempoLoopRunning());
 }
 
@@ -737,7 +748,7 @@ void MainDialogTest::sampleFrequencyChangeIsAnEdit() {
     w.Dialog->SetSampleFrequency(44100);
     QVERIFY(w.Dialog->Modified());
     QCOMPARE(w.Dialog->CurrentSound().SampleFrequency, 44100);
-    w.Click(w.Button(1009));
+    w.Click(w.Controls().Play);
     w.Player.Stop();
     w.Dialog->SetSampleFrequency(44100);
     QVERIFY(!w.Dialog->NeedsRender());
@@ -746,14 +757,14 @@ void MainDialogTest::sampleFrequencyChangeIsAnEdit() {
 void MainDialogTest::screenshots() {
     Window w;
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-new-sound"));
-    w.Click(w.Button(1041));
+    w.Click(w.Controls().RoleFilter);
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-filter"));
     w.ClickTab(w.Oscillators(), 1);
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-off-oscillator"));
     w.ClickTab(w.Oscillators(), 0);
-    w.Click(w.Button(1040));
+    w.Click(w.Controls().RoleOscillator);
     w.ClickTab(w.Parameters(), 2);
-    w.Click(w.Button(1009));
+    w.Click(w.Controls().Play);
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-waveshape"));
 }
 

@@ -347,7 +347,7 @@ private slots:
             QCOMPARE(dialog->FrequencyList()->currentText(), frequency);
             QCOMPARE(dialog->ConnectionList()->currentText(), connection);
             test::SaveScreenshot(dialog, QStringLiteral("news-settings"));
-            test::ClickThroughWindow(dialog->findChild<QPushButton*>("c1"));
+            test::ClickThroughWindow(dialog->Controls().OkButton);
         });
         w.Dialog->OnNewsSettings();
         QCOMPARE(answerer.Seen.size(), 1);
@@ -381,8 +381,8 @@ private slots:
             QTest::keyClick(dialog->FrequencyList(), Qt::Key_Down);
             dialog->ConnectionList()->setFocus();
             QTest::keyClick(dialog->ConnectionList(), Qt::Key_Up);
-            const QString button = answerer.Seen.size() == 1 ? "c2" : "c1"; // Cancel, then OK
-            test::ClickThroughWindow(dialog->findChild<QPushButton*>(button));
+            const Ui::NewsSettings& ui = dialog->Controls();
+            test::ClickThroughWindow(answerer.Seen.size() == 1 ? ui.CancelButton : ui.OkButton);
         });
         w.Dialog->OnNewsSettings();
         QCOMPARE(w.Settings.GetString(settings::Kettrik, settings::NewsFrequency, "none"),

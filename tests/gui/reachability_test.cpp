@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -34,10 +33,9 @@ struct Target {
 
 // The template controls (named "c<id>") of `top` that are shown, enabled and take the mouse.
 QList<Target> Targets(const QWidget* top) {
-    static const QRegularExpression templateName(QStringLiteral("^c\\d+$"));
     QList<Target> targets;
     for (const QWidget* control : top->findChildren<QWidget*>()) {
-        if (!templateName.match(control->objectName()).hasMatch() || !control->isVisibleTo(top) ||
+        if (!control->property(ControlIdProperty).isValid() || !control->isVisibleTo(top) ||
             !control->isEnabled() || control->testAttribute(Qt::WA_TransparentForMouseEvents)) {
             continue;
         }
@@ -95,7 +93,11 @@ void ReachabilityTest::everyControlOfTheWindowTakesItsClicks() {
         }
     });
     const QString plugInWav = folder.filePath(QStringLiteral("out.wav"));
-    const auto button = [](int id) { return [id](Window& w) { w.Click(w.Button(id)); }; };
+    const auto button = [](QPushButton* Ui::MainWindow::*member) {
+        return [member](Window& w) { w.Click(w.Controls().*member); };
+    };
+    const auto off = button(&Ui::MainWindow::StateOff);
+    const auto filter = button(&Ui::MainWindow::RoleFilter);
     const auto parameterTab = [](int tab) {
         return [tab](Window& w) { w.ClickTab(w.Parameters(), tab); };
     };
@@ -112,12 +114,15 @@ void ReachabilityTest::everyControlOfTheWindowTakesItsClicks() {
          test::OpenCommand(sound),
          {[](Window& w) { w.ClickTab(1); }, parameterTab(2)},
          1},
-        {"Off", {}, {button(1037)}, -1},
-        {"Inaudible, Waveshape", {}, {button(1038), parameterTab(2)}, 1},
-        {"Filter, Cutoff F", {}, {button(1041)}, 0},
-        {"Filter, Resonance", {}, {button(1041), parameterTab(1)}, 0},
-        {"Filter, Off", {}, {button(1041), button(1037)}, -1},
-        {"back to Oscillator", {}, {button(1041), button(1040), parameterTab(2)}, 1},
+        {"Off", {}, {off}, -1},
+        {"Inaudible, Waveshape", {}, {button(&Ui::MainWindow::StateInaudible), parameterTab(2)}, 1},
+        {"Filter, Cutoff F", {}, {filter}, 0},
+        {"Filter, Resonance", {}, {filter, parameterTab(1)}, 0},
+        {"Filter, Off", {}, {filter, off}, -1},
+        {"back to Oscillator",
+         {},
+         {filter, button(&Ui::MainWindow::RoleOscillator), parameterTab(2)},
+         1},
         {"plug-in mode",
          ParseCommandLine({"-tu", "1", "2", plugInWav, folder.filePath("plug-in.ktu")}),
          {},

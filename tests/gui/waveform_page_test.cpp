@@ -79,14 +79,12 @@ struct PageFixture {
         }
         Page->BindWaveform(Osc);
     }
-    QPushButton* Button(int id) const { return static_cast<QPushButton*>(Page->Control(id)); }
-    QLineEdit* Box(int id) const { return static_cast<QLineEdit*>(Page->Control(id)); }
+    const Ui::WaveformPage& Controls() const { return Page->Controls(); }
     bool WavControlsShown() const {
-        return Page->Control(1048)->isVisible() && Page->Control(1049)->isVisible() &&
-               Page->Control(1041)->isVisible();
+        return Controls().LoopWav->isVisible() && Controls().WavFileName->isVisible() &&
+               Controls().Browse->isVisible();
     }
-    void Type(int id, const QString& text) const {
-        QLineEdit* box = Box(id);
+    void Type(QLineEdit* box, const QString& text) const {
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, text);
@@ -155,9 +153,9 @@ private slots:
 void WaveformPageTest::cancellingTheFirstChoiceLeavesSine() {
     PageFixture f;
     AnswerFileDialog({});
-    test::ClickThroughWindow(f.Button(1054));
+    test::ClickThroughWindow(f.Controls().WaveWavFile);
     QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
-    QVERIFY(f.Button(1050)->isChecked());
+    QVERIFY(f.Controls().WaveSine->isChecked());
     QVERIFY(!f.WavControlsShown());
 }
 
@@ -166,15 +164,15 @@ void WaveformPageTest::choosingAFileCanTakeItsRateAndLength() {
     const QString wav = WriteWav(f.Folder.filePath(QStringLiteral("knock.wav")), 44100, 22050);
     f.Osc.StartT = 100;
     AnswerFileDialog(wav, Press(QMessageBox::Yes));
-    test::ClickThroughWindow(f.Button(1054));
+    test::ClickThroughWindow(f.Controls().WaveWavFile);
     QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
     QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), wav);
     QCOMPARE(f.Osc.StartF, 44100.0);
     QCOMPARE(f.Osc.EndF, 44100.0);
     QCOMPARE(f.Osc.EndT, 600.0);
-    QVERIFY(f.Button(1054)->isChecked());
+    QVERIFY(f.Controls().WaveWavFile->isChecked());
     QVERIFY(f.WavControlsShown());
-    QCOMPARE(f.Box(1049)->text(), wav);
+    QCOMPARE(f.Controls().WavFileName->text(), wav);
     QCOMPARE(f.Osc.Render.Source.Cache, nullptr); // open only while asking
 }
 
@@ -182,7 +180,7 @@ void WaveformPageTest::answeringNoKeepsFrequencyAndTimes() {
     PageFixture f;
     const QString wav = WriteWav(f.Folder.filePath(QStringLiteral("knock.wav")), 44100, 22050);
     AnswerFileDialog(wav, Press(QMessageBox::No));
-    test::ClickThroughWindow(f.Button(1054));
+    test::ClickThroughWindow(f.Controls().WaveWavFile);
     QCOMPARE(f.Osc.StartF, 2000.0);
     QCOMPARE(f.Osc.EndT, 200.0);
     QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
@@ -197,7 +195,7 @@ void WaveformPageTest::answeringNoKeepsFrequencyAndTimes() {
         });
         dialog->reject();
     });
-    test::ClickThroughWindow(f.Button(1041));
+    test::ClickThroughWindow(f.Controls().Browse);
     QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), wav);
     QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
 }
@@ -210,19 +208,22 @@ void WaveformPageTest::wavControlsFollowTheWaveform() {
     f.Page->BindWaveform(f.Osc);
     QVERIFY(f.WavControlsShown());
     const struct {
-        int Button;
+        QPushButton* Button;
         std::int32_t Form;
-    } buttons[] = {{1052, Square}, {1051, Sawtooth}, {1053, Triangle}, {1050, Sine}};
+    } buttons[] = {{f.Controls().WaveSquare, Square},
+                   {f.Controls().WaveSawtooth, Sawtooth},
+                   {f.Controls().WaveTriangle, Triangle},
+                   {f.Controls().WaveSine, Sine}};
     for (const auto& b : buttons) {
-        test::ClickThroughWindow(f.Button(b.Button));
+        test::ClickThroughWindow(b.Button);
         QCOMPARE(f.Osc.WaveForm, b.Form);
         QVERIFY(!f.WavControlsShown());
     }
     // The file is still there: no dialog, the WAV waveform and its controls come back.
-    test::ClickThroughWindow(f.Button(1054));
+    test::ClickThroughWindow(f.Controls().WaveWavFile);
     QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
     QVERIFY(f.WavControlsShown());
-    test::ClickThroughWindow(f.Page->Control(1048));
+    test::ClickThroughWindow(f.Controls().LoopWav);
     QCOMPARE(f.Osc.LoopWav, 1);
 }
 
@@ -234,17 +235,17 @@ void WaveformPageTest::unreadableFileFallsBackToSine() {
     file.write("this is no wave file at all, just text of some length............");
     file.close();
     AnswerFileDialog(bogus);
-    test::ClickThroughWindow(f.Button(1054));
+    test::ClickThroughWindow(f.Controls().WaveWavFile);
     QCOMPARE(GetText(f.Osc.WavFile).size(), std::size_t{0});
     QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
-    QVERIFY(f.Button(1050)->isChecked());
+    QVERIFY(f.Controls().WaveSine->isChecked());
     // A file that went missing after it was chosen: the picture quietly draws a sine.
     SetText(f.Osc.WavFile, f.Folder.filePath(QStringLiteral("gone.wav")).toStdString());
     f.Osc.WaveForm = WavFileWave;
     f.Page->BindWaveform(f.Osc);
     f.Page->Preview()->repaint();
     QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
-    QVERIFY(f.Button(1054)->isChecked());
+    QVERIFY(f.Controls().WaveWavFile->isChecked());
 }
 
 void WaveformPageTest::tooLongPathIsRefused() {
@@ -278,7 +279,7 @@ void WaveformPageTest::tooLongPathIsRefused() {
         dialog->selectFile(wav);
         static_cast<QDialog*>(dialog)->accept();
     });
-    test::ClickThroughWindow(f.Button(1041));
+    test::ClickThroughWindow(f.Controls().Browse);
     QVERIFY2(warning.contains(QStringLiteral("longer than 255")), qPrintable(warning));
     QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), before);
 }
@@ -290,21 +291,21 @@ void WaveformPageTest::noiseBoxesAndSpin() {
         std::int32_t Rate;
     } types[] = {{"2.7", 2}, {"-1.5", -1}, {"abc", 0}, {"7", 7}, {"1e12", 2147483647}};
     for (const auto& t : types) {
-        f.Type(1055, QString::fromLatin1(t.Text));
+        f.Type(f.Controls().NoiseType, QString::fromLatin1(t.Text));
         QCOMPARE(f.Osc.NoiseChangeRate, t.Rate);
     }
-    f.Type(1046, QStringLiteral("0.25"));
+    f.Type(f.Controls().NoiseFactor, QStringLiteral("0.25"));
     QCOMPARE(f.Osc.NoiseBW, 0.25);
     // The spin's up arrow counts down, never below 0; the down arrow counts up.
-    const QList<QToolButton*> arrows = f.Page->Control(1044)->findChildren<QToolButton*>();
+    const QList<QToolButton*> arrows = f.Controls().NoiseTypeSpin->findChildren<QToolButton*>();
     QCOMPARE(arrows.size(), 2);
-    f.Type(1055, QStringLiteral("2"));
+    f.Type(f.Controls().NoiseType, QStringLiteral("2"));
     test::ClickThroughWindow(arrows[0]);
     QCOMPARE(f.Osc.NoiseChangeRate, 1);
     test::ClickThroughWindow(arrows[0]);
     test::ClickThroughWindow(arrows[0]);
     QCOMPARE(f.Osc.NoiseChangeRate, 0);
-    QCOMPARE(f.Box(1055)->text(), QStringLiteral("0"));
+    QCOMPARE(f.Controls().NoiseType->text(), QStringLiteral("0"));
     test::ClickThroughWindow(arrows[1]);
     QCOMPARE(f.Osc.NoiseChangeRate, 1);
     // The arrow keys in the box step it the same way.
@@ -313,16 +314,16 @@ void WaveformPageTest::noiseBoxesAndSpin() {
         std::int32_t Rate;
     } keys[] = {{Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2},
                 {Qt::Key_Up, 1},   {Qt::Key_Up, 0},   {Qt::Key_Up, 0}};
-    f.Box(1055)->setFocus();
+    f.Controls().NoiseType->setFocus();
     for (const auto& k : keys) {
-        QTest::keyClick(f.Box(1055), k.Key);
+        QTest::keyClick(f.Controls().NoiseType, k.Key);
         QCOMPARE(f.Osc.NoiseChangeRate, k.Rate);
     }
     // Binding writes the stored values with their six-digit texts.
     f.Osc.NoiseBW = 0.123456789;
     f.Page->BindWaveform(f.Osc);
-    QCOMPARE(f.Box(1046)->text(), QStringLiteral("0.123457"));
-    QCOMPARE(f.Box(1046)->cursorPosition(), 0); // its beginning in view
+    QCOMPARE(f.Controls().NoiseFactor->text(), QStringLiteral("0.123457"));
+    QCOMPARE(f.Controls().NoiseFactor->cursorPosition(), 0); // its beginning in view
     QCOMPARE(f.Osc.NoiseBW, 0.123457);
 }
 
@@ -332,7 +333,7 @@ void WaveformPageTest::sliderAndShapeBox() {
     QTest::keyClick(f.Page->ShapeSlider(), Qt::Key_Home);
     QCOMPARE(f.Osc.CurveShape2, 0.01);
     QCOMPARE(f.Page->ShapeBox()->text(), QStringLiteral("0.01"));
-    f.Type(1026, QStringLiteral("2"));
+    f.Type(f.Controls().ShapeBox, QStringLiteral("2"));
     QCOMPARE(f.Osc.CurveShape2, 2.0);
     QCOMPARE(f.Page->ShapeSlider()->value(), 15);
 }

@@ -62,7 +62,7 @@ struct Window {
         QApplication::setActiveWindow(Dialog.get());
         return QTest::qWaitForWindowActive(Dialog.get());
     }
-    QPushButton* Button(int id) const { return static_cast<QPushButton*>(Dialog->Control(id)); }
+    const Ui::MainWindow& Controls() const { return Dialog->Controls(); }
     QTabBar* Oscillators() const { return Dialog->OscillatorTabs(); }
     QTabBar* Parameters() const { return Dialog->ParameterTabBar(); }
     // A click on a button where a person clicks it; fails the test when something else lies
