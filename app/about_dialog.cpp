@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "app/main_dialog.h"
-#include "news/web_addresses.h"
+#include "product/web_addresses.h"
 #include "resources/resource_loader.h"
 
 namespace kettrik {

@@ -1,7 +1,7 @@
 #include "app/web_links.h"
 
 #include "app/commands.h"
-#include "news/web_addresses.h"
+#include "product/web_addresses.h"
 
 namespace kettrik {
 

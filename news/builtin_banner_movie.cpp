@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "news/web_addresses.h"
+#include "product/web_addresses.h"
 #include "resources/resource_loader.h"
 
 namespace kettrik {
