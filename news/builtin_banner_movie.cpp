@@ -154,10 +154,6 @@ BuiltinBannerMovie::BuiltinBannerMovie()
                {QRectF(488, 46, 168, 26), QStringLiteral("Music by Quorr"),
                 QString::fromLatin1(web::MusicSite)}} {}
 
-void BuiltinBannerMovie::GotoFrame(int frame) {
-    frame_ = std::clamp(frame, 0, LastFrame);
-}
-
 void BuiltinBannerMovie::Start(MovieHost& /*host*/) {
     frame_ = 0;
     started_ = false;
