@@ -45,7 +45,8 @@ std::string LocalPath(const QString& path) {
 }
 
 QString Megabytes(std::uint64_t bytes) {
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+    constexpr std::uint64_t Megabyte = std::uint64_t{1024} * 1024;
+    return QString::number((bytes + Megabyte - 1) / Megabyte);
 }
 
 // Why the player would refuse this sound's WAV file, or empty when it would take it.
@@ -75,8 +76,8 @@ QString UnplayableReason(const Sound& sound) {
 RenderOutcome CMainDialog::RenderWithProgress(const std::string& path, bool drawn) {
     RenderRun run(this, static_cast<QPushButton*>(Control(PlayButton)));
     const SampleHook hook = run.Hook(drawn ? renderView_->BeginRender(*sound_) : SampleHook());
-    const RenderOutcome outcome = RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency,
-                                              sound_->Count, &hook, SoundFolder());
+    RenderOutcome outcome = RenderToWav(path, sound_->Oscillators, sound_->SampleFrequency,
+                                        sound_->Count, &hook, SoundFolder());
     if (drawn) {
         renderView_->update();
     }
