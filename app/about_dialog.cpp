@@ -1,7 +1,8 @@
 #include "app/about_dialog.h"
 
 #include "app/main_dialog.h"
-#include "news/web_addresses.h"
+#include "product/web_addresses.h"
+#include "resources/resource_loader.h"
 
 namespace kettrik {
 

@@ -377,7 +377,9 @@ void CMainDialog::ShowOscillator(int index) {
         {
             QPlainTextEdit* comment = envelopePage_->CommentBox();
             const QSignalBlocker blocker(comment);
-            comment->setPlainText(QString::fromLocal8Bit(GetText(o.Comment)));
+            const std::string_view text = GetText(o.Comment);
+            comment->setPlainText(
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
             comment->show();
         }
         break;

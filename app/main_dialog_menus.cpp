@@ -12,8 +12,8 @@
 
 #include "app/main_dialog.h"
 #include "app/web_links.h"
-#include "news/web_addresses.h"
 #include "platform/recent_sounds.h"
+#include "product/web_addresses.h"
 #include "resources/menu_resources.h"
 #include "resources/resource_ids.h"
 

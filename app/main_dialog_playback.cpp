@@ -38,7 +38,8 @@ constexpr const char* ExportFilters = "Wave files, 24-bit (*.WAV)|*.WAV|"
                                       "FLAC files, 24-bit (*.FLAC)|*.FLAC||";
 
 QString Megabytes(std::uint64_t bytes) {
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+    constexpr std::uint64_t Megabyte = std::uint64_t{1024} * 1024;
+    return QString::number((bytes + Megabyte - 1) / Megabyte);
 }
 
 // Why the player would refuse this sound's WAV file, or empty when it would take it.
@@ -66,7 +67,7 @@ QString UnplayableReason(const Sound& sound) {
 
 // The classic 16-bit format goes to the engine's own writer, byte for byte.
 ExportOutcome CMainDialog::RenderSoundTo(const std::string& path, ExportFormat format, bool drawn) {
-    const ExportOutcome outcome =
+    ExportOutcome outcome =
         RenderWithProgress(this, ui_.Play, drawn ? renderView_->BeginRender(*sound_) : SampleHook(),
                            [&](const SampleHook* hook) {
                                return RenderToFile(path, *sound_, format, hook, SoundFolder());

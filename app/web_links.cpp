@@ -1,6 +1,6 @@
 #include "app/web_links.h"
 
-#include "news/web_addresses.h"
+#include "product/web_addresses.h"
 #include "resources/resource_ids.h"
 
 namespace kettrik {

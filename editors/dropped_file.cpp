@@ -14,7 +14,7 @@ QString DraggedFile(const QMimeData* data, const QStringList& extensions) {
     if (urls.size() != 1 || !urls.front().isLocalFile()) {
         return {};
     }
-    const QString path = urls.front().toLocalFile();
+    QString path = urls.front().toLocalFile();
     const QFileInfo info(path);
     if (info.isDir() || !extensions.contains(info.suffix(), Qt::CaseInsensitive)) {
         return {};

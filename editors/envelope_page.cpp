@@ -22,11 +22,12 @@ namespace kettrik {
 
 namespace {
 
-// The comment field holds this many bytes; a cut never splits a character.
+// The comment field holds this many bytes of UTF-8, as the sound file and the file dialog's
+// preview read it, whatever the user's locale; a cut never splits a character.
 constexpr int CommentLimit = 249;
 
 QByteArray CutComment(const QString& text) {
-    QByteArray bytes = text.toLocal8Bit();
+    QByteArray bytes = text.toUtf8();
     if (bytes.size() <= CommentLimit) {
         return bytes;
     }

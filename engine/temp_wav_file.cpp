@@ -200,7 +200,10 @@ std::string TempWavFile::NewName(const std::string& extension) {
     // The generator's 32768 names can repeat while another holder still owns one; the file
     // is reserved exclusively, and a taken name just draws the next number.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const std::string candidate = folder + "/" + Hex8(NoiseRandomInt()) + suffix;
+        std::string candidate = folder;
+        candidate += '/';
+        candidate += Hex8(NoiseRandomInt());
+        candidate += suffix;
         errno = 0;
         if (std::FILE* reserved = std::fopen(candidate.c_str(), "wbx")) {
             std::fclose(reserved);

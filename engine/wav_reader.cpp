@@ -17,7 +17,7 @@ namespace kettrik {
 
 // Frames are read through one block of the file kept in memory. Blocks hold whole frames and
 // start on a frame boundary, so a cached frame never straddles the end of a block.
-inline constexpr std::int64_t WavBlockBytes = 64 * 1024;
+inline constexpr std::int64_t WavBlockBytes = std::int64_t{64} * 1024;
 
 struct WavBlockCache {
     std::FILE* File = nullptr;

@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "news/web_addresses.h"
+#include "product/web_addresses.h"
 
 namespace kettrik {
 

@@ -4,9 +4,9 @@
 
 #include "model/atomic_file.h"
 #include "model/profile_file.h"
-#include "news/web_addresses.h"
 #include "platform/executable_path.h"
 #include "platform/settings_store.h"
+#include "product/web_addresses.h"
 
 namespace kettrik {
 

@@ -36,7 +36,7 @@ struct ProfileDocument {
 
 // Files larger than this are not profile files; reading one gives an empty document and
 // writing over one is refused.
-inline constexpr std::uintmax_t MaxProfileFileBytes = 16u * 1024u * 1024u;
+inline constexpr std::uintmax_t MaxProfileFileBytes = std::uintmax_t{16} * 1024 * 1024;
 
 ProfileDocument ParseProfileText(std::string_view text);
 // Every line followed by CR LF; a header is written as "[Name]".

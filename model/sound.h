@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -112,7 +113,7 @@ static_assert(sizeof(WavSource) == 3 * 8 + 44 + 4 * 4 + 2 * 2);
 static_assert(sizeof(RenderState) == 4 * 4 + 6 * 8 + 2 * 4 + sizeof(WavSource));
 static_assert(sizeof(Oscillator) ==
               2 * TextCapacity + 2 * 4 + 10 * 8 + 6 * 4 + 2 * 8 + 2 * 4 + sizeof(RenderState));
-static_assert(sizeof(Sound) == 2 * 4 + MaxOscillators * sizeof(Oscillator));
+static_assert(sizeof(Sound) == std::size_t{2} * 4 + MaxOscillators * sizeof(Oscillator));
 static_assert(std::is_trivially_copyable_v<Sound> && std::is_standard_layout_v<Sound>);
 
 // Stores text into one of the record's character arrays: cut to fit, zero-filled behind,

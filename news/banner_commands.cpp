@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "news/web_addresses.h"
 #include "platform/settings_store.h"
+#include "product/web_addresses.h"
 
 namespace kettrik {
 

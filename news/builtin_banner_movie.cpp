@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "news/web_addresses.h"
+#include "product/web_addresses.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_loader.h"
 
@@ -153,10 +153,6 @@ BuiltinBannerMovie::BuiltinBannerMovie()
                 QString::fromLatin1(web::MakerSite)},
                {QRectF(488, 46, 168, 26), QStringLiteral("Music by Quorr"),
                 QString::fromLatin1(web::MusicSite)}} {}
-
-void BuiltinBannerMovie::GotoFrame(int frame) {
-    frame_ = std::clamp(frame, 0, LastFrame);
-}
 
 void BuiltinBannerMovie::Start(MovieHost& /*host*/) {
     frame_ = 0;

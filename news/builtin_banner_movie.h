@@ -23,7 +23,6 @@ public:
     BuiltinBannerMovie();
 
     int Frame() const { return frame_; }
-    void GotoFrame(int frame);
     const Button* ButtonOf(QPointF point) const; // only on the last frame
 
     void Start(MovieHost& host) override;

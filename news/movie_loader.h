@@ -17,7 +17,7 @@ namespace kettrik {
 
 struct MovieLoadLimits {
     std::chrono::milliseconds Timeout{15000}; // for the whole fetch, redirects included
-    qint64 MaxBytes = 256 * 1024;
+    qint64 MaxBytes = qint64{256} * 1024;
 };
 
 class MovieLoader : public QObject {

@@ -19,7 +19,7 @@
 
 namespace kettrik {
 
-inline constexpr std::size_t MaxNewsBytes = 256 * 1024;
+inline constexpr std::size_t MaxNewsBytes = std::size_t{256} * 1024;
 inline constexpr std::size_t MaxNewsTextLines = 4;
 inline constexpr std::size_t MaxNewsCommands = 8; // of each kind
 inline constexpr std::size_t MaxNewsValueChars = 512;

@@ -21,7 +21,7 @@ namespace {
 
 // Files of ours are small; a larger mimeapps.list is somebody else's problem, not ours to
 // rewrite.
-constexpr std::uintmax_t MaxFileBytes = 4 * 1024 * 1024;
+constexpr std::uintmax_t MaxFileBytes = std::uintmax_t{4} * 1024 * 1024;
 
 bool IsControl(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;

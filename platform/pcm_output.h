@@ -8,7 +8,7 @@
 
 #include "platform/wav_clip.h"
 
-struct _snd_pcm;
+struct _snd_pcm; // NOLINT(bugprone-reserved-identifier): ALSA's own name for its handle
 
 namespace kettrik {
 

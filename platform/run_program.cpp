@@ -15,6 +15,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     words.push_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

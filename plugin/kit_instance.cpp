@@ -290,7 +290,7 @@ LV2_Worker_Status KitInstance::Work(LV2_Worker_Respond_Function respond,
     if (respond(handle, sizeof response, &response) != LV2_WORKER_SUCCESS) {
         return LV2_WORKER_ERR_NO_SPACE; // the render is freed here, the pad keeps its old one
     }
-    sound.release(); // the audio thread owns it now
+    static_cast<void>(sound.release()); // the audio thread owns it now
     return LV2_WORKER_SUCCESS;
 }
 

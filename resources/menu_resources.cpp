@@ -25,7 +25,7 @@ MenuItemTemplate ReadItem(const QJsonObject& o) {
     item.Text = o.value(QLatin1String("text")).toString();
     item.Command = o.value(QLatin1String("command")).toInt();
     item.Separator = o.value(QLatin1String("separator")).toBool();
-    for (const QJsonValue& child : o.value(QLatin1String("items")).toArray()) {
+    for (const QJsonValue child : o.value(QLatin1String("items")).toArray()) {
         item.Items.push_back(ReadItem(child.toObject()));
     }
     return item;
@@ -40,7 +40,7 @@ MenuTemplate LoadMenuTemplate(int id) {
         return menu;
     }
     menu.Id = json.value(QLatin1String("id")).toInt();
-    for (const QJsonValue& popup : json.value(QLatin1String("popups")).toArray()) {
+    for (const QJsonValue popup : json.value(QLatin1String("popups")).toArray()) {
         menu.Popups.push_back(ReadItem(popup.toObject()));
     }
     return menu;
@@ -81,7 +81,7 @@ QAction* FindCommand(const QMenu* menu, int command) {
 QVector<AcceleratorTemplate> LoadAccelerators(int id) {
     const QJsonObject json = ReadJson(QStringLiteral(":/accelerators/%1.json").arg(id));
     QVector<AcceleratorTemplate> table;
-    for (const QJsonValue& value : json.value(QLatin1String("keys")).toArray()) {
+    for (const QJsonValue value : json.value(QLatin1String("keys")).toArray()) {
         const QJsonObject o = value.toObject();
         table.push_back({QKeySequence::fromString(o.value(QLatin1String("key")).toString(),
                                                   QKeySequence::PortableText),

@@ -159,7 +159,7 @@ DialogTemplate LoadDialogTemplate(int id) {
     layout.Height = json.value(QLatin1String("height")).toInt();
     layout.Caption = json.value(QLatin1String("caption")).toString();
     layout.Child = json.value(QLatin1String("child")).toBool();
-    for (const QJsonValue& value : json.value(QLatin1String("controls")).toArray()) {
+    for (const QJsonValue value : json.value(QLatin1String("controls")).toArray()) {
         const QJsonObject o = value.toObject();
         ControlTemplate c;
         c.Id = o.value(QLatin1String("id")).toInt(-1);

@@ -12,6 +12,7 @@ packages=(
     cmake ninja-build g++ pkg-config python3
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev   # libFuzzer targets
+    clang-tidy                 # the ci preset checks our sources with it
     libsndfile1-dev            # export in 24-bit, float and FLAC
     sox sndfile-programs       # check rendered WAV and FLAC files in tests
     lv2-dev                    # the LV2 instrument's C headers, and lv2_validate

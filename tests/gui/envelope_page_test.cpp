@@ -191,6 +191,7 @@ private slots:
     void modulationListInTheWindow();
     void enterInABoxPressesPlay();
     void tabLeavesTheCommentBox();
+    void commentIsUtf8BothWays();
     void screenshots();
 };
 
@@ -771,6 +772,40 @@ void EnvelopePageTest::tabLeavesTheCommentBox() {
     QCOMPARE(QApplication::focusWidget(), comment);
     QCOMPARE(comment->toPlainText(), QStringLiteral("kick\t"));
     QCOMPARE(GetText(w.Dialog->CurrentSound().Oscillators[0].Comment), std::string_view("kick\t"));
+}
+
+// A comment outside ASCII is shown as the sound file holds it and stored as typed, in UTF-8,
+// so the file dialog's preview and other programs read the same text.
+void EnvelopePageTest::commentIsUtf8BothWays() {
+    const char* const stored = "Pauke \xc3\xa4 \xe2\x80\x93 \xe9\xbc\x93";
+    const char* const typed = "Gr\xc3\xb6\xc3\x9f"
+                              "e \xe2\x99\xaa";
+    Window w(2, [&](int i, Oscillator& o) {
+        if (i == 1) {
+            SetText(o.Comment, stored);
+        }
+    });
+    QPlainTextEdit* comment = w.Dialog->EnvelopePage()->CommentBox();
+    w.ClickTab(w.Dialog->OscillatorTabs(), 1);
+    QCOMPARE(comment->toPlainText(), QString::fromUtf8(stored));
+
+    w.ClickTab(w.Dialog->OscillatorTabs(), 0);
+    w.Click(comment);
+    // Typed as a keyboard layout or an input method delivers it: key events carrying the text.
+    for (const QChar c : QString::fromUtf8(typed)) {
+        QTest::sendKeyEvent(QTest::Click, comment, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QCOMPARE(GetText(w.Dialog->CurrentSound().Oscillators[0].Comment), std::string_view(typed));
+    w.ClickTab(w.Dialog->OscillatorTabs(), 1);
+    w.ClickTab(w.Dialog->OscillatorTabs(), 0);
+    QCOMPARE(comment->toPlainText(), QString::fromUtf8(typed));
+
+    // Saved, the file holds the UTF-8 bytes, and the file dialog's preview shows the same text.
+    QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!w.Dialog->Modified());
+    const QString file = w.Sounds.path() + QStringLiteral("/sound.ktu");
+    QCOMPARE(QString::fromStdString(ReadCommentPreview(file.toStdString())),
+             QString::fromUtf8(typed));
 }
 
 void EnvelopePageTest::screenshots() {

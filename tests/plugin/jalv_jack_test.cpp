@@ -114,6 +114,14 @@ struct Recorder {
     std::atomic<std::size_t> Recorded{0};
     std::atomic<bool> Recording{false};
     std::atomic<bool> SendNote{false};
+    // Cycles the server missed: on a loaded machine a late client makes the server drop or
+    // repeat a period, which says nothing about the plug-in, so such a recording is retaken.
+    std::atomic<int> Xruns{0};
+
+    static int CountXrun(void* arg) {
+        ++static_cast<Recorder*>(arg)->Xruns;
+        return 0;
+    }
 
     static int Process(jack_nframes_t frames, void* arg) {
         auto* self = static_cast<Recorder*>(arg);
@@ -206,6 +214,7 @@ TEST(KitInJalv, playsTheExampleKitsKickOnNote36ThroughJack) {
         jack_port_register(recorder.Client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     ASSERT_TRUE(recorder.MidiOut != nullptr && recorder.AudioIn != nullptr);
     jack_set_process_callback(recorder.Client, Recorder::Process, &recorder);
+    jack_set_xrun_callback(recorder.Client, Recorder::CountXrun, &recorder);
     ASSERT_EQ(jack_activate(recorder.Client), 0);
     ASSERT_EQ(jack_connect(recorder.Client, jack_port_name(recorder.MidiOut),
                            (host + ":events_in").c_str()),
@@ -237,6 +246,7 @@ TEST(KitInJalv, playsTheExampleKitsKickOnNote36ThroughJack) {
             recorder.Recording = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             recorder.Recorded = 0;
+            const int xrunsBefore = recorder.Xruns;
             recorder.SendNote = true;
             if (!WaitFor([&] { return recorder.Recorded >= kick.size() + Rate / 2; },
                          std::chrono::seconds(10))) {
@@ -244,11 +254,14 @@ TEST(KitInJalv, playsTheExampleKitsKickOnNote36ThroughJack) {
             }
             recorder.Recording = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (recorder.Xruns != xrunsBefore) {
+                return false;
+            }
             heard.assign(recorder.Samples.begin(),
                          recorder.Samples.begin() + static_cast<std::ptrdiff_t>(recorder.Recorded));
             return std::any_of(heard.begin(), heard.end(), audible);
         },
-        std::chrono::seconds(40));
+        std::chrono::seconds(60));
     ASSERT_TRUE(played) << "nothing came out of jalv:\n" << ReadLog(dir.File("jalv.log"));
 
     const auto start = std::find_if(heard.begin(), heard.end(), audible) - heard.begin();
