@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/render.h"
+#include "engine/render_pass.h"
 #include "model/atomic_file.h"
 
 namespace kettrik {
@@ -138,52 +139,26 @@ RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
     constexpr std::size_t BlockSamples = 8192;
     std::array<unsigned char, BlockSamples * 2> block{};
     std::size_t used = 0;
-    double peak = 0.0;
-    std::int32_t written = 0;
-    std::int32_t clippedCount = 0;
-    for (std::int32_t n = 0;; ++n) {
-        const SampleResult result = RenderSample(table, count, n);
-        const double magnitude = std::fabs(result.Mix);
-        if (magnitude > peak) {
-            peak = magnitude;
-        }
-        const double clipped = ClipSample(result.Mix);
-        if (hook != nullptr && *hook && !(*hook)(clipped)) {
-            return stop(true);
-        }
-        // The render ends where no oscillator is active, which is MaxEnd; the second test
-        // only keeps the header true should the two ever disagree.
-        if (!result.AnyActive || written >= maxEnd) {
-            break;
-        }
-        if (magnitude > 1.0) {
-            ++clippedCount;
-        }
-        PutLe16(&block[used], static_cast<std::uint16_t>(SampleToPcm16(clipped)));
+    const RenderPass pass = RunRenderPass(table, count, maxEnd, hook, [&](double mix) {
+        PutLe16(&block[used], static_cast<std::uint16_t>(SampleToPcm16(ClipSample(mix))));
         used += 2;
-        ++written;
-        if (used == block.size()) {
-            file.Write(block.data(), used);
-            used = 0;
-            if (file.Failed()) {
-                return stop(false);
-            }
+        if (used < block.size()) {
+            return true;
         }
+        file.Write(block.data(), used);
+        used = 0;
+        return !file.Failed();
+    });
+    if (pass.End != PassEnd::Finished) {
+        return stop(pass.End == PassEnd::Cancelled);
     }
     file.Write(block.data(), used);
-    if (written < maxEnd) {
-        // Cannot happen while RenderSample and PrepareRender agree; pad so the file is valid.
-        const std::array<unsigned char, 2> silence{};
-        for (; written < maxEnd && !file.Failed(); ++written) {
-            file.Write(silence.data(), silence.size());
-        }
-    }
     const bool ok = file.Commit();
     FinishRender(table, count);
     if (!ok) {
-        return {false, peak, 0, 0, file.Error(), false};
+        return {false, pass.Peak, 0, 0, file.Error(), false};
     }
-    return {true, peak, written, clippedCount, {}, false};
+    return {true, pass.Peak, pass.Samples, pass.Clipped, {}, false};
 }
 
 } // namespace kettrik

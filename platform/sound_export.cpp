@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "engine/render_pass.h"
 #include "model/atomic_file.h"
 
 namespace kettrik {
@@ -257,32 +258,18 @@ ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
         FinishRender(table, count);
         return {false, 0.0, 0, false, "the encoder could not start"};
     }
-    double peak = 0.0;
-    std::int32_t written = 0;
-    std::int32_t clipped = 0;
-    // The same loop as the 16-bit writer's, so every format ends on the same sample.
-    for (std::int32_t n = 0;; ++n) {
-        const SampleResult result = RenderSample(table, count, n);
-        const double magnitude = std::fabs(result.Mix);
-        if (magnitude > peak) {
-            peak = magnitude;
-        }
-        if (hook != nullptr && *hook && !(*hook)(ClipSample(result.Mix))) {
-            FinishRender(table, count);
-            return {false, peak, 0, true, {}, 0};
-        }
-        if (!result.AnyActive || written >= maxEnd) {
-            break;
-        }
-        if (magnitude > 1.0 && format != ExportFormat::Float) {
-            ++clipped; // float keeps the mix as it is
-        }
-        sink->Add(result.Mix);
-        ++written;
+    const RenderPass pass = RunRenderPass(table, count, maxEnd, hook, [&](double mix) {
+        sink->Add(mix);
+        return true;
+    });
+    if (pass.End == PassEnd::Cancelled) {
+        FinishRender(table, count);
+        return {false, pass.Peak, 0, true, {}, 0};
     }
-    for (; written < maxEnd; ++written) {
-        sink->Add(0.0); // keeps the length the header promised, as the 16-bit writer does
-    }
+    const double peak = pass.Peak;
+    const std::int32_t written = pass.Samples;
+    // Float keeps the mix as it is: nothing of it is clipped.
+    const std::int32_t clipped = format == ExportFormat::Float ? 0 : pass.Clipped;
     FinishRender(table, count);
     if (!sink->Finish()) {
         return {false, peak, 0, false, "the encoder failed"};
