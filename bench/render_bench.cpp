@@ -16,7 +16,8 @@ using namespace kettrik;
 
 // Renders without writing, to time the engine alone.
 double RenderAll(Sound& sound) {
-    return RenderPeak(sound.Oscillators, sound.Count, sound.SampleFrequency);
+    DiscardSink discard;
+    return RenderSound(sound, {}, discard).Peak;
 }
 
 // 128 On generators with curved envelopes and waveshapes, noise and a chain of FM: 1 s at
@@ -64,7 +65,7 @@ void Example(benchmark::State& state, const std::string& name) {
     TempWavFile temp;
     const std::string path = temp.NewName(".wav");
     for (auto _ : state) {
-        const RenderOutcome outcome = RenderToWav(path, *sound);
+        const RenderResult outcome = RenderToWav(path, *sound);
         benchmark::DoNotOptimize(outcome.Peak);
     }
 }

@@ -11,6 +11,7 @@
 // written; its permissions are the user's decision, not the folder's.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter(); // an uncommitted write is abandoned and its temporary file removed
+
+    // A flag that, once set, ends a write that waits for a slow reader (a pipe nobody
+    // empties) within a tenth of a second; the write then fails. Set before Open.
+    void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     // Checks that the target may be written and creates the temporary copy beside it (a
     // symbolic link is followed, so the file it points at is written): the target's name +
@@ -60,6 +65,7 @@ private:
     std::string tempPath_; // empty when the copy has no name
     std::string error_;
     bool failed_ = false;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // The whole file in one go. When it fails and reason is given, *reason says why.

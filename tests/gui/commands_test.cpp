@@ -379,7 +379,7 @@ void CommandsTest::sampleIsFoundBesideTheSound() {
     auto reference = std::make_unique<Sound>();
     LoadSound(sound.toStdString(), *reference);
     const QString expectedPath = kit.filePath(QStringLiteral("expected.wav"));
-    RenderToWav(expectedPath.toStdString(), *reference, nullptr, kit.path().toStdString());
+    RenderToWav(expectedPath.toStdString(), *reference, kit.path().toStdString());
     QFile expected(expectedPath);
     QVERIFY(expected.open(QIODevice::ReadOnly));
     const QByteArray expectedBytes = expected.readAll();

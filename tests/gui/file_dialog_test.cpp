@@ -354,7 +354,7 @@ private slots:
         auto withSample = std::make_unique<kettrik::Sound>();
         kettrik::LoadSound(Local(Path("sample_knock.ktu")), *withSample);
         auto withoutSample = std::make_unique<kettrik::Sound>(*withSample);
-        kettrik::RenderToWav(Local(Path("with.wav")), *withSample, nullptr, Local(folder_->path()));
+        kettrik::RenderToWav(Local(Path("with.wav")), *withSample, Local(folder_->path()));
         kettrik::RenderToWav(Local(Path("without.wav")), *withoutSample);
         QFile with(Path("with.wav"));
         QFile without(Path("without.wav"));

@@ -257,9 +257,7 @@ void FileExchangeTest::aWavFileDroppedOnTheWaveformPageIsTakenAsBrowseTakesIt() 
     source->Oscillators[0].StartT = 0;
     source->Oscillators[0].EndT = 500;
     const QString wav = folder.filePath(QStringLiteral("Loop.WAV"));
-    QVERIFY(
-        RenderToWav(QFile::encodeName(wav).toStdString(), source->Oscillators, 44100, source->Count)
-            .Samples == 22050);
+    QVERIFY(RenderToWav(QFile::encodeName(wav).toStdString(), *source).Samples == 22050);
 
     Window w;
     Oscillator& o = w.Dialog->CurrentSound().Oscillators[0];

@@ -116,7 +116,7 @@ TEST(RenderToFile, everyFormatHoldsTheEngineMixAsItsReadersSeeIt) {
         const std::string name(ExportFormatName(c.Format));
         const std::string path = dir.File(name + std::string(ExportExtension(c.Format)));
         auto sound = LoudSound();
-        const ExportOutcome outcome = RenderToFile(path, *sound, c.Format);
+        const RenderResult outcome = RenderToFile(path, *sound, c.Format);
         ASSERT_TRUE(outcome.Written) << name;
         EXPECT_EQ(outcome.Samples, 882) << name;
         EXPECT_NEAR(outcome.Peak, 1.7, 0.01) << name;
@@ -213,7 +213,7 @@ TEST(RenderToFile, aFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
         auto sound = LoudSound();
         const std::string path =
             dir.File("missing-folder/out") + std::string(ExportExtension(format));
-        const ExportOutcome outcome = RenderToFile(path, *sound, format);
+        const RenderResult outcome = RenderToFile(path, *sound, format);
         EXPECT_FALSE(outcome.Written) << ExportFormatName(format);
         // The render state is cleared all the same, so the next render starts afresh.
         EXPECT_EQ(std::memcmp(&sound->Oscillators[0].Render, &LoudSound()->Oscillators[0].Render,
@@ -222,9 +222,11 @@ TEST(RenderToFile, aFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
     }
     // A rate FLAC cannot hold is refused, not written wrong.
     auto sound = LoudSound();
-    EXPECT_FALSE(RenderToFile(dir.File("fast.flac"), sound->Oscillators, 768000, sound->Count,
-                              ExportFormat::Flac16)
-                     .Written);
+    sound->SampleFrequency = 768000;
+    const RenderResult fast = RenderToFile(dir.File("fast.flac"), *sound, ExportFormat::Flac16);
+    EXPECT_FALSE(fast.Written);
+    EXPECT_NE(fast.Error.find("sample rate"), std::string::npos) << fast.Error;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("fast.flac")));
 }
 
 TEST(ExportFormatName, namesGoBothWays) {
