@@ -47,8 +47,7 @@ void TempoClock::OnTimer() {
     const auto due = origin_ + std::chrono::milliseconds(beat_ * std::int64_t{periodMs_});
     const auto now = std::chrono::steady_clock::now();
     if (now < due) {
-        const auto rest =
-            std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
         timer_.start(static_cast<int>(rest));
         return;
     }

@@ -302,5 +302,4 @@ void FinishRender(OscillatorTable& table, int count) {
     }
 }
 
-
 } // namespace kettrik

@@ -43,9 +43,9 @@ public:
 };
 
 struct RenderResult {
-    bool Written = false;   // the sink took every sample and completed its output
-    bool Cancelled = false; // stopped on request; nothing was kept
-    double Peak = 0.0;      // largest |sample| before clipping, of what was rendered
+    bool Written = false;     // the sink took every sample and completed its output
+    bool Cancelled = false;   // stopped on request; nothing was kept
+    double Peak = 0.0;        // largest |sample| before clipping, of what was rendered
     std::int32_t Samples = 0; // samples the sink took
     std::int32_t Clipped = 0; // of those, the ones that lay outside -1..1
     std::string Error;        // why the output could not be written, when it could not

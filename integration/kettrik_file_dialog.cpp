@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -180,6 +181,20 @@ CKettrikFileDialog::~CKettrikFileDialog() {
         player_.Stop();
     }
     // The preview's TempWavFile deletes the last rendered file as it goes.
+}
+
+void CKettrikFileDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        preview_->Render != nullptr) {
+        preview_->Render->Cancel();
+        event->accept();
+        return;
+    }
+    QFileDialog::keyPressEvent(event);
+}
+
+bool CKettrikFileDialog::PreviewRendering() const {
+    return preview_->Render != nullptr;
 }
 
 QString CKettrikFileDialog::PathName() const {

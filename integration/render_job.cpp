@@ -6,7 +6,7 @@
 
 namespace kettrik {
 
-RenderJob::RenderJob(const Sound& sound, std::string soundFolder, const SinkMaker& makeSink,
+RenderJob::RenderJob(const Sound& sound, const std::string& soundFolder, const SinkMaker& makeSink,
                      std::shared_ptr<RenderSink> observer, Done done, QObject* parent)
     : QObject(parent), noise_{NoiseRandomState()}, sink_(makeSink(&cancel_)),
       observer_(std::move(observer)), done_(std::move(done)) {

@@ -34,7 +34,7 @@ public:
     // a render that completes hands its end state back to the program's generator, one that
     // is cancelled or fails leaves it as if it had not run. observer, when given, also sees
     // every block (the drawing of the waveform) and is shared with whoever shows it.
-    RenderJob(const Sound& sound, std::string soundFolder, const SinkMaker& makeSink,
+    RenderJob(const Sound& sound, const std::string& soundFolder, const SinkMaker& makeSink,
               std::shared_ptr<RenderSink> observer, Done done, QObject* parent = nullptr);
     // Cancels a render still running and waits for its thread, which looks at the flag
     // between blocks and in writes that wait, so this takes a fraction of a second at most.

@@ -207,7 +207,6 @@ bool SndfileSink::End() {
     return true;
 }
 
-
 std::string_view ExportFormatName(ExportFormat format) {
     return Info(format).Name;
 }

@@ -355,8 +355,8 @@ bool Process(const Options& options, const std::string& input, const std::string
         RenderResult outcome = RenderToFile(target, *renderCopy, options.Format, soundFolder);
         for (const std::string& refused : outcome.RefusedWavFiles) {
             std::fprintf(stderr, "kettrik-render: %s: %.*s (%s)\n", CompressedWavTitle.data(),
-                         static_cast<int>(CompressedWavMessage.size()),
-                         CompressedWavMessage.data(), refused.c_str());
+                         static_cast<int>(CompressedWavMessage.size()), CompressedWavMessage.data(),
+                         refused.c_str());
         }
         if (outcome.Written && toStdout && !CopyToStdout(target, outcome.Error)) {
             outcome.Written = false;

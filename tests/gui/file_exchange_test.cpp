@@ -300,6 +300,7 @@ void FileExchangeTest::dragOutOffersTheRenderedSoundUnderItsName() {
 
     w.Dialog->OpenSoundFile(kick);
     ClickThroughWindow(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     const QByteArray played = Contents(QString::fromStdString(w.Dialog->PlaybackFile()));
     QVERIFY(played.size() > 44);
     const QList<QUrl> offered = DragFromRenderView(w);
@@ -386,6 +387,7 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
     const QTemporaryDir folder;
     Window w(OpenCommand(OneOscillatorSound(folder, QStringLiteral("kick.ktu"), 500)));
     ClickThroughWindow(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     const QByteArray played = Contents(QString::fromStdString(w.Dialog->PlaybackFile()));
 
     struct Case {
@@ -415,6 +417,7 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
             static_cast<QDialog*>(dialog)->accept();
         });
         ClickThroughWindow(w.Controls().WriteWav);
+        QVERIFY(w.WaitForRender());
         QStringList found;
         QTRY_VERIFY2(!(found = QDir(folder.path())
                                    .entryList({QString::fromLatin1(c.Name) + QStringLiteral(".*")}))
@@ -480,6 +483,7 @@ void FileExchangeTest::screenshots() {
         dialog->reject();
     });
     ClickThroughWindow(w.Controls().WriteWav);
+    QVERIFY(w.WaitForRender());
 }
 
 int main(int argc, char** argv) {
