@@ -22,8 +22,8 @@ namespace kettrik {
 
 // Where rendered samples go. A sink sees Begin once, then Take for consecutive blocks of the
 // mix (unclipped, as the engine makes it), then End once all the samples it was promised
-// have come; a render that stops early (cancelled, or the sink failed) never calls End, and
-// the sink then keeps nothing.
+// have come; a render that stops early (cancelled, or the sink failed) never calls End: a
+// file sink then leaves its target as it was, a buffer keeps what it took.
 class RenderSink {
 public:
     RenderSink() = default;
