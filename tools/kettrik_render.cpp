@@ -1,6 +1,7 @@
 // kettrik-render: renders sound files to WAV from the command line, for batch export,
 // scripting and tests. Exit status: 0 done, 1 a file could not be read or written, 2 usage.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -265,6 +266,10 @@ std::string SoundFolderOf(const std::string& input) {
 // render writes a complete file, which is then copied out. Removed when done.
 struct ScratchFile {
     std::string Path;
+    int Slot = -1;
+    ScratchFile() = default;
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
     bool Make() {
         std::error_code error;
         std::string pattern = (fs::temp_directory_path(error) / "kettrik-render-XXXXXX").string();
@@ -277,14 +282,20 @@ struct ScratchFile {
         }
         ::close(fd);
         Path = pattern;
+        Slot = RegisterTemporaryFile(Path);
         return true;
     }
     ~ScratchFile() {
         if (!Path.empty()) {
             ::unlink(Path.c_str());
         }
+        ForgetTemporaryFile(Slot);
     }
 };
+
+// Set when the reader of standard output went away (`| head`): the program then ends as
+// SIGPIPE would have ended it, but only after its temporary files are gone.
+bool readerLeft = false;
 
 bool CopyToStdout(const std::string& path, std::string& reason) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -297,7 +308,6 @@ bool CopyToStdout(const std::string& path, std::string& reason) {
     for (;;) {
         const std::size_t got = std::fread(block, 1, sizeof block, file);
         if (got > 0 && std::fwrite(block, 1, got, stdout) != got) {
-            reason = ErrorText(errno);
             ok = false;
             break;
         }
@@ -307,10 +317,33 @@ bool CopyToStdout(const std::string& path, std::string& reason) {
     }
     std::fclose(file);
     if (ok && std::fflush(stdout) != 0) {
-        reason = ErrorText(errno);
         ok = false;
     }
+    if (!ok) {
+        readerLeft = errno == EPIPE;
+        reason = ErrorText(errno);
+    }
     return ok;
+}
+
+// Ctrl+C, kill or a closed terminal in the middle of a render: the half-written files go,
+// then the signal ends the program as it would have, so the caller sees why it ended.
+void OnEndingSignal(int number) {
+    RemoveTemporaryFilesNow();
+    ::raise(number); // the handler was reset on entry
+}
+
+void PrepareSignals() {
+    FailWritesPastSizeLimit();
+    // A reader that leaves turns into a failed write, which is cleaned up like any other.
+    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(number, &action, nullptr);
+    }
 }
 
 // Renders one input as asked; false when something could not be read or written.
@@ -358,7 +391,9 @@ bool Process(const Options& options, const std::string& input, const std::string
             outcome.Written = false;
         }
         const char* shownName = toStdout ? "standard output" : outputWav.c_str();
-        if (!outcome.Written) {
+        if (!outcome.Written && readerLeft) {
+            ok = false;
+        } else if (!outcome.Written) {
             std::fprintf(stderr, "kettrik-render: cannot write %s: %s\n", shownName,
                          outcome.Error.c_str());
             ok = false;
@@ -380,6 +415,7 @@ bool Process(const Options& options, const std::string& input, const std::string
 } // namespace
 
 int main(int argc, char** argv) {
+    PrepareSignals();
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status != 0) {
         return status < 0 ? 0 : status;
@@ -402,6 +438,10 @@ int main(int argc, char** argv) {
         }
     } else {
         ok = Process(options, options.Inputs[0], options.OutputWav, report);
+    }
+    if (readerLeft) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::raise(SIGPIPE);
     }
     return ok ? 0 : 1;
 }

@@ -229,6 +229,63 @@ if [ "$(id -u)" -eq 0 ]; then
     check "owner, group and mode kept" test "$(stat -c '%U %G %a' "$shared/users.ktu")" = "nobody nogroup 640"
 fi
 
+# Writes that fail half-way: under a file-size limit, and on a full disk into a file with a
+# second name, every format fails with the reason, keeps the old file under every name and
+# leaves no temporary copy.
+printf '[Common]\r\nSampleFrequency=44100\r\nOscillators=0\r\n[Oscillator 0]\r\nEnabled=1\r\nStartF=100\r\nEndF=100\r\nStartA=0.5\r\nEndA=0.5\r\nEndT=2000\r\nCurveShape2=1\r\nNoiseBW=0\r\n' >"$work/long.ktu"
+sed 's/EndT=2000/EndT=10/' "$work/long.ktu" >"$work/short.ktu"
+for format in wav16 wav24 float flac16 flac24; do
+    mkdir "$work/limit-$format"
+    (ulimit -f 16 && "$render" --format "$format" "$work/long.ktu" "$work/limit-$format/out.wav" >"$work/stdout" 2>"$work/stderr")
+    status=$?
+    check "size limit ($format) fails, not killed" test "$status" -eq 1
+    check "size limit ($format) says why" grep -q "out.wav: File too large" "$work/stderr"
+    check "size limit ($format) leaves nothing" test -z "$(ls -A "$work/limit-$format")"
+done
+if [ "$(id -u)" -eq 0 ] && mkdir "$work/disk" && mount -t tmpfs -o size=1m tmpfs "$work/disk"; then
+    for format in wav16 wav24 float flac16 flac24; do
+        rm -rf "${work:?}/disk/"*
+        "$render" --format "$format" "$work/short.ktu" "$work/disk/a.wav" >/dev/null 2>&1
+        ln "$work/disk/a.wav" "$work/disk/b.wav"
+        old=$(sha256sum <"$work/disk/a.wav")
+        "$render" --format "$format" "$work/long.ktu" "$work/disk/size.wav" >/dev/null 2>&1
+        size=$(stat -c %s "$work/disk/size.wav")
+        rm "$work/disk/size.wav"
+        # Room for the complete copy, not for the grown file beside it.
+        free=$((size + size / 2))
+        head -c $(($(df --output=avail -B1 "$work/disk" | tail -1) - free)) /dev/zero >"$work/disk/filler" 2>/dev/null
+        check "full disk ($format) fails" run 1 --format "$format" "$work/long.ktu" "$work/disk/a.wav"
+        check "full disk ($format) says why" grep -q "a.wav: No space left on device" "$work/stderr"
+        check "full disk ($format) keeps the old sound" test "$(sha256sum <"$work/disk/b.wav")" = "$old"
+        check "full disk ($format) leaves no copy" test "$(ls "$work/disk" | tr '\n' ' ')" = "a.wav b.wav filler "
+    done
+    umount "$work/disk"
+fi
+
+# Ended by a signal in the middle of a render: the signal's exit status, and no partial file.
+printf '[Common]\r\nSampleFrequency=48000\r\nOscillators=0\r\n[Oscillator 0]\r\nEnabled=1\r\nStartF=100\r\nEndF=100\r\nStartA=0.5\r\nEndA=0.5\r\nEndT=3000000\r\nCurveShape2=1\r\nNoiseBW=0\r\n' >"$work/endless.ktu"
+for signal in INT TERM HUP; do
+    mkdir "$work/sig-$signal"
+    "$render" "$work/endless.ktu" "$work/sig-$signal/out.wav" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+        [ -n "$(ls -A "$work/sig-$signal")" ] && break
+        sleep 0.1
+    done
+    kill -s "$signal" "$pid"
+    wait "$pid" 2>/dev/null
+    status=$?
+    check "$signal ends the render as the signal does" test "$status" -eq $((128 + $(kill -l "$signal")))
+    check "$signal leaves no partial file" test -z "$(ls -A "$work/sig-$signal")"
+done
+# A reader that leaves: SIGPIPE's status, and the WAV's scratch copy is gone.
+mkdir "$work/scratch"
+# (A WAV larger than a pipe holds, so the reader is gone before it is all written.)
+TMPDIR="$work/scratch" "$render" "$work/long.ktu" - 2>/dev/null | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+check "reader gone: ended as by SIGPIPE" test "$status" -eq 141
+check "reader gone: no scratch copy" test -z "$(ls -A "$work/scratch")"
+
 # -o renders several inputs.
 check "batch" run 0 -o "$work/batch" "$examples/kick.ktu" "$examples/snare.ktu"
 check "batch files" test -s "$work/batch/kick.wav" -a -s "$work/batch/snare.wav"
