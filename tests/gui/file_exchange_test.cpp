@@ -432,7 +432,7 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
             QCOMPARE(Contents(written), played); // the classic writer, byte for byte
         }
     }
-    QCOMPARE(w.Settings.GetString(settings::Kettrik, settings::ExportFormat, ""),
+    QCOMPARE(w.Settings.GetString(settings::Export, settings::ExportFormat, ""),
              std::string("wav16"));
 }
 
