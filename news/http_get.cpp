@@ -7,7 +7,7 @@ namespace kettrik {
 
 namespace {
 
-constexpr qint64 ReadPiece = 16 * 1024;
+constexpr qint64 ReadPiece = qint64{16} * 1024;
 
 bool IsWebAddress(const QUrl& address) {
     const QString scheme = address.scheme().toLower();
