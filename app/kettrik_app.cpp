@@ -10,8 +10,6 @@
 #include "app/command_line.h"
 #include "app/main_dialog.h"
 #include "engine/temp_wav_file.h"
-#include "engine/wav_reader.h"
-#include "integration/render_run.h"
 #include "platform/audio_player.h"
 #include "platform/document_types.h"
 #include "platform/executable_path.h"
@@ -24,13 +22,10 @@ namespace kettrik {
 
 namespace {
 
-// A termination signal ends the program as Exit does, but asks nothing: a render stops and
-// every dialog and message box closes with the windows' loops, and the temporary files go
-// as the window and the process end.
+// A termination signal ends the program as Exit does, but asks nothing: every dialog and
+// message box closes with the windows' loops, a render is cancelled as its window goes, and
+// the temporary files go as the window and the process end.
 void EndOnSignal() {
-    if (RenderRun* running = RenderRun::Active()) {
-        running->Cancel();
-    }
     QCoreApplication::exit(0);
 }
 
@@ -65,16 +60,10 @@ int CKettrikApp::Run(const QStringList& arguments) {
     SettingsStore settings;
     CarryOverOldSettings(settings);
     AudioPlayer player;
-    SetWavMessageHandler([](std::string_view text, std::string_view title) {
-        QMessageBox::critical(QApplication::activeWindow(),
-                              QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                              QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    });
     {
         CMainDialog window(settings, player, ParseCommandLine(arguments));
         window.exec();
     } // the window's temporary playback file goes with it
-    SetWavMessageHandler({});
     return 0;
 }
 

@@ -93,6 +93,9 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
 }
 
 CMainDialog::~CMainDialog() {
+    // A render still running writes into this window's temporary file: it stops, and its
+    // thread ends, before that file goes.
+    delete render_.data();
     player_.SetDeviceFailureHandler({}); // waits for a report in progress
     // The pages are deleted after this window's own parts; a box losing the focus then must
     // not commit into a sound that is gone.
@@ -180,7 +183,7 @@ void CMainDialog::ConnectSignals() {
     connect(ui_.TempoLoop, &QPushButton::clicked, this, &CMainDialog::TempoChanged);
     connect(ui_.TempoBox, &QLineEdit::textChanged, this, &CMainDialog::TempoChanged);
     connect(ui_.WriteWav, &QPushButton::clicked, this, &CMainDialog::WriteWavFile);
-    connect(&tempoTimer_, &QTimer::timeout, this, &CMainDialog::OnTempoTick);
+    connect(&tempoClock_, &TempoClock::Tick, this, &CMainDialog::OnTempoTick);
     connect(banner_, &CBannerFlash::FSCommand, this, &CMainDialog::OnBannerCommand);
     banner_->SetPageOpener([this](const QString& address) { OpenWebPage(address); });
     connect(menuBar_, &QMenuBar::triggered, this,

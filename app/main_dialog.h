@@ -6,19 +6,24 @@
 // CommitChanges, which finds what changed by comparing the table with a snapshot.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QDialog>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include "app/command_line.h"
+#include "app/tempo_clock.h"
 #include "editors/editor_host.h"
+#include "engine/render_session.h"
 #include "engine/temp_wav_file.h"
 #include "engine/wav_writer.h"
+#include "integration/render_job.h"
 #include "model/oscillator_editing.h"
 #include "model/snapshot.h"
 #include "model/sound.h"
@@ -125,8 +130,10 @@ public:
     const QString& PluginWavPath() const { return pluginWavPath_; }
     const QString& PluginSoundPath() const { return pluginSoundPath_; }
     const std::string& PlaybackFile() const { return tempWavFile_.Name(); }
-    bool TempoLoopRunning() const { return tempoTimer_.isActive(); }
-    int TempoLoopInterval() const { return tempoTimer_.interval(); }
+    bool TempoLoopRunning() const { return tempoClock_.Running(); }
+    int TempoLoopInterval() const { return tempoClock_.Period(); }
+    // A render runs on the worker; the window waits for it in one clear state.
+    bool Rendering() const { return render_ != nullptr; }
     double ValueRange(int parameterTab) const { return valueRanges_[parameterTab == 0 ? 0 : 1]; }
 
     bool HoldsClipboardOscillator() const { return clipboard_.Holds; }
@@ -171,11 +178,21 @@ private:
     bool TellTableIsFull();
 
     void OnTempoTick();
-    // Renders the sound into path in the format while the window stays alive and the Play
-    // button can stop it; drawn: the waveform grows in the render view.
-    ExportOutcome RenderSoundTo(const std::string& path, ExportFormat format, bool drawn);
+    // Renders a copy of the sound on a worker into path in the format (no format: only the
+    // peak is wanted, no file is written), then calls then with the result. Meanwhile the
+    // window waits in one state (SetRendering) and Play, Escape or closing stop the render.
+    // drawn: the waveform grows in the render view.
+    void StartRender(const std::string& path, std::optional<ExportFormat> format, bool drawn,
+                     std::function<void(const RenderResult&)> then);
+    void SetRendering(bool on);
+    void CancelRender();
+    // The commands that touch neither the sound nor a file and start no render.
+    static bool StaysDuringRender(int command);
+    QList<QAction*> CommandActions() const;
     void SaveWavAndReturn();
-    bool RenderIfNeeded();
+    void SavedWavAndReturn(bool soundSaved, const std::string& soundError,
+                           const RenderResult& outcome);
+    bool RenderThen(std::function<void()> ready);
     void RebuildRecentSounds();
     void NoteRecentSound(const QString& path);
     void OpenDroppedSound(const QString& path);
@@ -205,7 +222,12 @@ private:
     QString documentPath_;
     TempWavFile tempWavFile_;
     DragFile dragFile_;
-    QTimer tempoTimer_;
+    TempoClock tempoClock_;
+    QPointer<RenderJob> render_;
+    QList<QPointer<QWidget>> disabledForRender_;
+    QList<QPointer<QAction>> disabledActions_;
+    QPointer<QWidget> focusBeforeRender_;
+    QString playText_;
     double valueRanges_[2] = {0.0, 0.0};
 
     QString versionText_;

@@ -147,7 +147,7 @@ void CMainDialog::OpenRecentSound(int index) {
 // refused here, so the pointer shows that it cannot be dropped (a WAV file is taken by the
 // waveform page, where it lands on that page).
 void CMainDialog::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DraggedFile(event->mimeData(), SoundExtensions).isEmpty()) {
+    if (!Rendering() && !DraggedFile(event->mimeData(), SoundExtensions).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -155,7 +155,7 @@ void CMainDialog::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainDialog::dragMoveEvent(QDragMoveEvent* event) {
-    if (!DraggedFile(event->mimeData(), SoundExtensions).isEmpty()) {
+    if (!Rendering() && !DraggedFile(event->mimeData(), SoundExtensions).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -164,7 +164,7 @@ void CMainDialog::dragMoveEvent(QDragMoveEvent* event) {
 
 void CMainDialog::dropEvent(QDropEvent* event) {
     const QString path = DraggedFile(event->mimeData(), SoundExtensions);
-    if (path.isEmpty()) {
+    if (path.isEmpty() || Rendering()) {
         event->ignore();
         return;
     }
@@ -190,6 +190,13 @@ void CMainDialog::Exit() {
 // The close box asks; the platform's close then ends the window through reject(), which
 // finds the question settled and does not ask again.
 void CMainDialog::closeEvent(QCloseEvent* event) {
+    // Closing during a render stops the render; the window stays, and a second close asks
+    // as usual.
+    if (Rendering()) {
+        CancelRender();
+        event->ignore();
+        return;
+    }
     if (!QuerySaveChanges()) {
         event->ignore();
         return;
@@ -198,6 +205,10 @@ void CMainDialog::closeEvent(QCloseEvent* event) {
 }
 
 void CMainDialog::reject() {
+    if (Rendering()) {
+        CancelRender(); // Escape stops the render
+        return;
+    }
     if (QuerySaveChanges()) {
         QDialog::reject();
     }

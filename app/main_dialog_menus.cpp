@@ -98,9 +98,53 @@ void CMainDialog::RebuildRecentSounds() {
     if (recentShown_.isEmpty()) {
         recentMenu_->addAction(QStringLiteral("(none)"))->setEnabled(false);
     }
+    // Items made while a render runs wait for it like the rest of the File menu.
+    if (Rendering()) {
+        for (QAction* item : recentMenu_->actions()) {
+            if (item->isEnabled()) {
+                item->setEnabled(false);
+                disabledActions_.append(item);
+            }
+        }
+    }
+}
+
+bool CMainDialog::StaysDuringRender(int id) {
+    return id == command::About || id == command::GetNewsNow || id == command::NewsSettings ||
+           !WebLinkAddress(id).isEmpty();
+}
+
+QList<QAction*> CMainDialog::CommandActions() const {
+    QList<QAction*> actions;
+    QList<QMenu*> menus;
+    for (QAction* popup : menuBar_->actions()) {
+        if (popup->menu() != nullptr) {
+            menus.append(popup->menu());
+        }
+    }
+    while (!menus.isEmpty()) {
+        const QMenu* menu = menus.takeFirst();
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
+            actions.append(item);
+            if (item->menu() != nullptr) {
+                menus.append(item->menu());
+            }
+        }
+    }
+    for (const auto& accelerator : accelerators_) {
+        actions.append(accelerator.first);
+    }
+    return actions;
 }
 
 void CMainDialog::ExecuteCommand(int id) {
+    // However a command arrives, none that must wait runs under a render.
+    if (Rendering() && !StaysDuringRender(id)) {
+        return;
+    }
     if (id >= command::RecentSoundFirst && id <= command::RecentSoundLast) {
         OpenRecentSound(id - command::RecentSoundFirst);
         return;

@@ -1,9 +1,13 @@
 // The main window's sound commands: Play, the tempo loop, writing WAV and FLAC files (also
 // the plug-in's "Save WAV and Return"), the file a drag out of the window offers, Normalize
-// and the sample frequency.
+// and the sample frequency. Every render runs on a worker (RenderJob) from a copy of the
+// sound, while the window stays in one clear state until it ends.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <utility>
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -16,9 +20,10 @@
 #include "editors/envelope_page.h"
 #include "editors/time_edit.h"
 #include "engine/render.h"
+#include "engine/wav_reader.h"
 #include "engine/wav_writer.h"
 #include "integration/kettrik_file_dialog.h"
-#include "integration/render_run.h"
+#include "integration/render_job.h"
 #include "model/number_text.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
@@ -65,28 +70,115 @@ QString UnplayableReason(const Sound& sound) {
 
 } // namespace
 
-// The classic 16-bit format goes to the engine's own writer, byte for byte.
-ExportOutcome CMainDialog::RenderSoundTo(const std::string& path, ExportFormat format, bool drawn) {
-    ExportOutcome outcome =
-        RenderWithProgress(this, ui_.Play, drawn ? renderView_->BeginRender(*sound_) : SampleHook(),
-                           [&](const SampleHook* hook) {
-                               return RenderToFile(path, *sound_, format, hook, SoundFolder());
-                           });
+void CMainDialog::StartRender(const std::string& path, std::optional<ExportFormat> format,
+                              bool drawn, std::function<void(const RenderResult&)> then) {
+    std::shared_ptr<RenderSink> progress;
     if (drawn) {
-        renderView_->update();
+        progress = renderView_->BeginRender(*sound_);
     }
-    return outcome;
+    const RenderJob::SinkMaker makeSink =
+        [&path, format](const std::atomic<bool>* cancel) -> std::unique_ptr<RenderSink> {
+        if (!format) {
+            return std::make_unique<DiscardSink>();
+        }
+        if (*format == ExportFormat::Wav16) {
+            return std::make_unique<WavFileSink>(path, cancel);
+        }
+        return std::make_unique<SndfileSink>(path, *format, cancel);
+    };
+    render_ = new RenderJob(
+        *sound_, SoundFolder(), makeSink, std::move(progress),
+        [this, drawn, then = std::move(then)](const RenderResult& result) {
+            render_ = nullptr;
+            if (drawn) {
+                renderView_->EndRender();
+            }
+            SetRendering(false);
+            // Each WAV file the reader refused played silent; the user hears why, once for
+            // each such file in each render.
+            for (std::size_t i = 0; i < result.RefusedWavFiles.size(); ++i) {
+                QMessageBox::critical(
+                    this,
+                    QString::fromUtf8(CompressedWavTitle.data(),
+                                      static_cast<qsizetype>(CompressedWavTitle.size())),
+                    QString::fromUtf8(CompressedWavMessage.data(),
+                                      static_cast<qsizetype>(CompressedWavMessage.size())));
+            }
+            then(result);
+        },
+        this);
+    SetRendering(true);
 }
 
-// Brings the temporary WAV file up to date with the sound; false when it could not be
-// written or the render was stopped, and then the next attempt renders again.
-bool CMainDialog::RenderIfNeeded() {
+// While a render runs, everything that would change the sound, open or save a file or start
+// another render is disabled: the menus and keys of those commands, the tab rows, the pages
+// and the buttons. Play stays, reading "Stop"; the tempo controls, the web links and the help
+// stay too, for they touch none of that. Everything comes back as it was.
+void CMainDialog::SetRendering(bool on) {
+    if (on) {
+        focusBeforeRender_ = QApplication::focusWidget();
+        playText_ = ui_.Play->text();
+        ui_.Play->setText(QStringLiteral("Stop"));
+        const auto keep = [this](QWidget* widget) {
+            return widget == ui_.Play || widget == renderView_ || widget == banner_ ||
+                   widget == ui_.TempoBox || widget == ui_.TempoLoop;
+        };
+        for (QWidget* child : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!keep(child) && child->isEnabled()) {
+                child->setEnabled(false);
+                disabledForRender_.append(child);
+            }
+        }
+        for (QAction* action : CommandActions()) {
+            if (!StaysDuringRender(action->data().toInt()) && action->isEnabled()) {
+                action->setEnabled(false);
+                disabledActions_.append(action);
+            }
+        }
+        return;
+    }
+    ui_.Play->setText(playText_);
+    for (const QPointer<QWidget>& widget : std::as_const(disabledForRender_)) {
+        if (widget != nullptr) {
+            widget->setEnabled(true);
+        }
+    }
+    for (const QPointer<QAction>& action : std::as_const(disabledActions_)) {
+        if (action != nullptr) {
+            action->setEnabled(true);
+        }
+    }
+    disabledForRender_.clear();
+    disabledActions_.clear();
+    if (focusBeforeRender_ != nullptr && focusBeforeRender_->isEnabled() &&
+        focusBeforeRender_->window() == this) {
+        focusBeforeRender_->setFocus(Qt::OtherFocusReason);
+    }
+    focusBeforeRender_ = nullptr;
+}
+
+void CMainDialog::CancelRender() {
+    if (render_ != nullptr) {
+        render_->Cancel();
+    }
+}
+
+// Brings the temporary WAV file up to date with the sound, then calls ready; ready is not
+// called when the file could not be written or the render was stopped, and the next attempt
+// then renders again. False when the sound cannot be played at all.
+bool CMainDialog::RenderThen(std::function<void()> ready) {
     CommitChanges();
     if (!needsRender_) {
+        ready();
         return true;
     }
     const QString unplayable = UnplayableReason(*sound_);
     if (!unplayable.isEmpty()) {
+        // The loop would only bring the same refusal back at every beat.
+        if (ui_.TempoLoop->isChecked()) {
+            ui_.TempoLoop->setChecked(false);
+            TempoChanged();
+        }
         QMessageBox::warning(this, Caption(false), unplayable);
         return false;
     }
@@ -94,29 +186,41 @@ bool CMainDialog::RenderIfNeeded() {
     if (path.empty()) {
         return false;
     }
-    // A file that could not be written, or a cancelled render, is never played and never
-    // kept.
-    if (!RenderSoundTo(path, ExportFormat::Wav16, true).Written) {
-        tempWavFile_.Discard();
-        return false;
-    }
-    needsRender_ = false;
+    StartRender(path, ExportFormat::Wav16, true,
+                [this, ready = std::move(ready)](const RenderResult& result) {
+                    // A file that could not be written, or a cancelled render, is never played
+                    // and never kept.
+                    if (!result.Written) {
+                        tempWavFile_.Discard();
+                        return;
+                    }
+                    needsRender_ = false;
+                    ready();
+                });
     return true;
 }
 
 void CMainDialog::Play() {
     // While a render runs, the button reads "Stop" and ends it.
-    if (RenderRun* running = RenderRun::Active()) {
-        running->Cancel();
+    if (Rendering()) {
+        CancelRender();
         return;
     }
-    if (RenderIfNeeded()) {
-        player_.Play(tempWavFile_.CurrentName());
-    }
+    RenderThen([this] { player_.Play(tempWavFile_.CurrentName()); });
 }
 
+// A drag needs its file while the button is held, so a sound that changed is rendered here
+// and waited for; drum sounds render in moments. During another render nothing is dragged.
 QString CMainDialog::WriteDragFile() {
-    if (!RenderIfNeeded()) {
+    if (Rendering()) {
+        return {};
+    }
+    bool ready = false;
+    RenderThen([&ready] { ready = true; });
+    if (render_ != nullptr) {
+        render_->Wait();
+    }
+    if (!ready) {
         return {};
     }
     const QString name = documentPath_.isEmpty() ? QStringLiteral("untitled")
@@ -127,7 +231,7 @@ QString CMainDialog::WriteDragFile() {
 
 void CMainDialog::OnTempoTick() {
     // The loop waits for a long render instead of cancelling it.
-    if (RenderRun::Active() == nullptr) {
+    if (!Rendering()) {
         Play();
     }
 }
@@ -151,11 +255,11 @@ void CMainDialog::TempoChanged() {
     const double tempo = ParseReal(text.toStdString());
     envelopePage_->StartTimeEdit()->Tempo = tempo;
     envelopePage_->EndTimeEdit()->Tempo = tempo;
-    tempoTimer_.stop();
+    tempoClock_.Stop();
     const std::optional<int> period = TempoLoopPeriod(tempo, longestEndT);
     const bool loopOn = ui_.TempoLoop->isChecked();
     if (loopOn && !text.isEmpty() && period) {
-        tempoTimer_.start(*period);
+        tempoClock_.Start(*period);
     }
 }
 
@@ -193,18 +297,25 @@ void CMainDialog::ExportWav() {
                                     : ExportFormat::Wav16;
     settings_.WriteString(settings::Export, settings::ExportFormat, ExportFormatName(format));
     CommitChanges();
-    const ExportOutcome outcome = RenderSoundTo(LocalPath(path), format, true);
-    if (!outcome.Written && !outcome.Cancelled) {
-        ShowWriteFailure({WriteFailureLine(path, outcome.Error)}, false);
-    }
+    StartRender(LocalPath(path), format, true, [this, path](const RenderResult& result) {
+        if (!result.Written && !result.Cancelled) {
+            ShowWriteFailure({WriteFailureLine(path, result.Error)}, false);
+        }
+    });
 }
 
 void CMainDialog::SaveWavAndReturn() {
     CommitChanges();
     std::string soundError;
     const bool soundSaved = SaveSound(LocalPath(pluginSoundPath_), *sound_, &soundError);
-    const ExportOutcome outcome =
-        RenderSoundTo(LocalPath(pluginWavPath_), ExportFormat::Wav16, true);
+    StartRender(LocalPath(pluginWavPath_), ExportFormat::Wav16, true,
+                [this, soundSaved, soundError](const RenderResult& result) {
+                    SavedWavAndReturn(soundSaved, soundError, result);
+                });
+}
+
+void CMainDialog::SavedWavAndReturn(bool soundSaved, const std::string& soundError,
+                                    const RenderResult& outcome) {
     if (soundSaved && outcome.Written) {
         modified_ = false;
         needsRender_ = false;
@@ -247,26 +358,21 @@ void CMainDialog::ShowWriteFailure(const QStringList& failures, bool staysOpen) 
 
 void CMainDialog::Normalize() {
     CommitChanges();
-    const std::string path = tempWavFile_.NewName(".wav");
-    if (path.empty()) {
-        return;
-    }
-    const ExportOutcome outcome = RenderSoundTo(path, ExportFormat::Wav16, false);
-    if (!outcome.Written) {
-        // The playback file is gone with the render: the next Play makes it again.
-        tempWavFile_.Discard();
-        needsRender_ = true;
-    }
-    if (outcome.Written && outcome.Peak > 0.0) {
-        for (int i = 0; i < ClampCount(sound_->Count); ++i) {
-            Oscillator& oscillator = sound_->Oscillators[i];
-            if (oscillator.Enabled == On && oscillator.Filter == 0) {
-                oscillator.StartA /= outcome.Peak;
-                oscillator.EndA /= outcome.Peak;
+    // Only the peak is wanted: the render keeps no file.
+    StartRender({}, std::nullopt, false, [this](const RenderResult& result) {
+        // An oscillator that modulates itself hard can peak at infinity; dividing by it would
+        // silence the sound, so such a peak changes nothing.
+        if (result.Written && result.Peak > 0.0 && std::isfinite(result.Peak)) {
+            for (int i = 0; i < ClampCount(sound_->Count); ++i) {
+                Oscillator& oscillator = sound_->Oscillators[i];
+                if (oscillator.Enabled == On && oscillator.Filter == 0) {
+                    oscillator.StartA /= result.Peak;
+                    oscillator.EndA /= result.Peak;
+                }
             }
         }
-    }
-    ShowOscillator(SelectedOscillator());
+        ShowOscillator(SelectedOscillator());
+    });
 }
 
 void CMainDialog::SetSampleFrequency(int hertz) {

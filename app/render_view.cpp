@@ -12,9 +12,8 @@ namespace kettrik {
 
 namespace {
 
-// Repainting after every column would make a render several times slower; every few
-// columns still shows the waveform growing.
-constexpr int ColumnsPerRepaint = 16;
+// Often enough for the waveform to grow smoothly.
+constexpr int RepaintEveryMs = 30;
 const QColor WaveColour(0x00, 0x20, 0xC0);
 
 } // namespace
@@ -25,6 +24,8 @@ RenderView::RenderView(QWidget* parent) : QFrame(parent) {
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
+    repaintTimer_.setInterval(RepaintEveryMs);
+    connect(&repaintTimer_, &QTimer::timeout, this, &RenderView::DrawSegments);
 }
 
 void RenderView::resizeEvent(QResizeEvent* event) {
@@ -33,38 +34,76 @@ void RenderView::resizeEvent(QResizeEvent* event) {
     image_.fill(Qt::white);
 }
 
-SampleHook RenderView::BeginRender(const Sound& sound) {
+bool ProgressSink::Take(std::span<const double> mix) {
+    const std::lock_guard lock(mutex_);
+    for (const double value : mix) {
+        Advance(value);
+    }
+    return true;
+}
+
+bool ProgressSink::End() {
+    const std::lock_guard lock(mutex_);
+    Advance(0.0);
+    return true;
+}
+
+void ProgressSink::Advance(double sample) {
+    const ProgressSegment segment = AdvanceRenderProgress(progress_, ClipSample(sample));
+    if (segment.Draw) {
+        segments_.push_back(segment);
+    }
+}
+
+std::vector<ProgressSegment> ProgressSink::TakeSegments() {
+    const std::lock_guard lock(mutex_);
+    std::vector<ProgressSegment> taken;
+    taken.swap(segments_);
+    return taken;
+}
+
+std::shared_ptr<ProgressSink> RenderView::BeginRender(const Sound& sound) {
     if (image_.size() != contentsRect().size()) {
         image_ = QImage(contentsRect().size(), QImage::Format_RGB32);
     }
     image_.fill(Qt::white);
     notice_.clear();
     setToolTip(QString());
-    SetupRenderProgress(progress_, sound.Oscillators, sound.Count, sound.SampleFrequency, 0, 0,
+    RenderProgress setup{};
+    SetupRenderProgress(setup, sound.Oscillators, sound.Count, sound.SampleFrequency, 0, 0,
                         image_.width(), image_.height());
-    columnsSincePaint_ = 0;
-    repaint();
-    return [this](double clippedSample) {
-        DrawSample(clippedSample);
-        return true;
-    };
+    progress_ = std::make_shared<ProgressSink>(setup);
+    repaintTimer_.start();
+    update();
+    return progress_;
 }
 
-void RenderView::DrawSample(double clippedSample) {
-    const ProgressSegment segment = AdvanceRenderProgress(progress_, clippedSample);
-    if (!segment.Draw || segment.X < 0 || segment.X >= image_.width()) {
+void RenderView::EndRender() {
+    repaintTimer_.stop();
+    DrawSegments();
+    progress_.reset();
+}
+
+void RenderView::DrawSegments() {
+    if (progress_ == nullptr) {
         return;
     }
-    const int top = std::max(segment.Y0, 0);
-    const int bottom = std::min(segment.Y1, image_.height() - 1);
+    const std::vector<ProgressSegment> segments = progress_->TakeSegments();
+    if (segments.empty()) {
+        return;
+    }
     const QRgb colour = WaveColour.rgb();
-    for (int y = top; y <= bottom; ++y) {
-        image_.setPixel(segment.X, y, colour);
+    for (const ProgressSegment& segment : segments) {
+        if (segment.X < 0 || segment.X >= image_.width()) {
+            continue;
+        }
+        const int top = std::max(segment.Y0, 0);
+        const int bottom = std::min(segment.Y1, image_.height() - 1);
+        for (int y = top; y <= bottom; ++y) {
+            image_.setPixel(segment.X, y, colour);
+        }
     }
-    if (++columnsSincePaint_ >= ColumnsPerRepaint) {
-        columnsSincePaint_ = 0;
-        repaint(contentsRect());
-    }
+    update(contentsRect());
 }
 
 void RenderView::mousePressEvent(QMouseEvent* event) {

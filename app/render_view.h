@@ -3,24 +3,51 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <QFrame>
 #include <QImage>
 #include <QPoint>
+#include <QTimer>
 
+#include "engine/render_session.h"
 #include "engine/wav_writer.h"
 #include "model/sound.h"
 
 namespace kettrik {
+
+// The drawing of a render's waveform: fed by the render on its thread, one segment for each
+// column it completes; the view takes the segments on the window's thread.
+class ProgressSink final : public RenderSink {
+public:
+    explicit ProgressSink(const RenderProgress& progress) : progress_(progress) {}
+    bool Begin(std::int32_t, std::int32_t) override { return true; }
+    bool Take(std::span<const double> mix) override;
+    // The drawing also sees the render's last, silent sample, as it always has.
+    bool End() override;
+
+    std::vector<ProgressSegment> TakeSegments();
+
+private:
+    void Advance(double sample);
+
+    std::mutex mutex_;
+    RenderProgress progress_;
+    std::vector<ProgressSegment> segments_;
+};
 
 class RenderView : public QFrame {
     Q_OBJECT
 public:
     explicit RenderView(QWidget* parent = nullptr);
 
-    // Clears the picture and returns the hook that draws the samples of the coming render.
-    // The hook refers to this view and is to be used for that one render only.
-    SampleHook BeginRender(const Sound& sound);
+    // Clears the picture and returns the sink that draws the samples of the coming render;
+    // the view shows what it has drawn a few dozen times a second until EndRender.
+    std::shared_ptr<ProgressSink> BeginRender(const Sound& sound);
+    // Shows the rest of the drawing and stops looking for more.
+    void EndRender();
 
     const QImage& Picture() const { return image_; }
 
@@ -39,12 +66,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void DrawSample(double clippedSample);
+    void DrawSegments();
 
     QImage image_;
     QString notice_;
-    RenderProgress progress_{};
-    int columnsSincePaint_ = 0;
+    std::shared_ptr<ProgressSink> progress_;
+    QTimer repaintTimer_;
     DragSource dragSource_;
     QPoint pressedAt_;
     bool pressed_ = false;

@@ -31,6 +31,13 @@ double Milliseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Renders run on a worker; what the user waits for ends when the window has the result.
+template <typename Busy> void WaitUntilDone(Busy busy) {
+    while (busy()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 // Median and worst of several runs.
 void Report(const char* what, std::vector<double> times, double target) {
     std::sort(times.begin(), times.end());
@@ -77,6 +84,7 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
     window.Play();
+    WaitUntilDone([&window] { return window.Rendering(); });
     std::vector<double> replay;
     std::vector<double> rerender;
     for (int run = 0; run < Runs; ++run) {
@@ -87,6 +95,7 @@ int main(int argc, char** argv) {
         window.CurrentSound().Oscillators[0].EndT += run % 2 == 0 ? 1.0 : -1.0;
         start = Clock::now();
         window.Play();
+        WaitUntilDone([&window] { return window.Rendering(); });
         rerender.push_back(Milliseconds(start, Clock::now()));
     }
     // Selecting a sound in the file dialog renders it and hands it to the player at once.
@@ -110,6 +119,7 @@ int main(int argc, char** argv) {
             player.Stop();
             const Clock::time_point start = Clock::now();
             list->setCurrentIndex(model->index(run % 2 == 0 ? kick : snare));
+            WaitUntilDone([&dialog] { return dialog.PreviewRendering(); });
             preview.push_back(Milliseconds(start, Clock::now()));
             if (player.CurrentPath().empty()) {
                 std::printf("the file dialog did not start a preview\n");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/worst_case.h"
 #include "engine/render.h"
 #include "engine/temp_wav_file.h"
 #include "engine/wav_writer.h"
@@ -16,33 +17,14 @@ using namespace kettrik;
 
 // Renders without writing, to time the engine alone.
 double RenderAll(Sound& sound) {
-    return RenderPeak(sound.Oscillators, sound.Count, sound.SampleFrequency);
+    DiscardSink discard;
+    return RenderSound(sound, {}, discard).Peak;
 }
 
 // 128 On generators with curved envelopes and waveshapes, noise and a chain of FM: 1 s at
 // 48000 Hz. The limit is half a second on one core.
 void WorstCase(benchmark::State& state) {
-    auto sound = std::make_unique<Sound>();
-    NewSound(*sound);
-    sound->SampleFrequency = 48000;
-    sound->Count = MaxOscillators;
-    for (int i = 0; i < MaxOscillators; ++i) {
-        Oscillator& o = sound->Oscillators[i];
-        NewOscillator(o);
-        o.Enabled = On;
-        o.WaveForm = i % 4;
-        o.EndT = 1000;
-        o.StartF = 200.0 + 37 * i;
-        o.EndF = 50;
-        o.StartA = 0.01;
-        o.CurveShape0 = 0.3;
-        o.CurveShape1 = 2.5;
-        o.CurveShape2 = 1.5;
-        o.NoiseBW = 0.2;
-        o.NoiseChangeRate = i % 3;
-        o.FMModBy = (i + MaxOscillators - 1) % MaxOscillators;
-        o.FMModFac = 0.3;
-    }
+    const auto sound = bench::WorstCaseSound();
     for (auto _ : state) {
         benchmark::DoNotOptimize(RenderAll(*sound));
     }
@@ -64,7 +46,7 @@ void Example(benchmark::State& state, const std::string& name) {
     TempWavFile temp;
     const std::string path = temp.NewName(".wav");
     for (auto _ : state) {
-        const RenderOutcome outcome = RenderToWav(path, *sound);
+        const RenderResult outcome = RenderToWav(path, *sound);
         benchmark::DoNotOptimize(outcome.Peak);
     }
 }

@@ -240,7 +240,15 @@ void CWaveformPage::TakeWavFile(const QString& chosen) {
         }
     }
     if (GetText(o.WavFile).size() > 1) {
-        OpenWavSource(o, host_ != nullptr ? host_->SoundFolder() : std::string());
+        if (OpenWavSource(o, host_ != nullptr ? host_->SoundFolder() : std::string()) ==
+            WavOpenResult::Refused) {
+            QMessageBox::critical(
+                this,
+                QString::fromUtf8(CompressedWavTitle.data(),
+                                  static_cast<qsizetype>(CompressedWavTitle.size())),
+                QString::fromUtf8(CompressedWavMessage.data(),
+                                  static_cast<qsizetype>(CompressedWavMessage.size())));
+        }
         const WavSource& source = o.Render.Source;
         if (source.Cache == nullptr) {
             SetText(o.WavFile, "");

@@ -119,14 +119,14 @@ std::uint32_t NoiseRandomState() {
 }
 
 std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampleFrequency,
-                           std::string_view soundFolder) {
+                           std::string_view soundFolder, std::vector<std::string>* refused) {
     const int n = ClampCount(count);
     std::int32_t maxEnd = 0;
     for (int i = 0; i < n; ++i) {
         Oscillator& o = table[i];
         RenderState& rs = o.Render;
-        if (o.WaveForm == WavFileWave) {
-            OpenWavSource(o, soundFolder);
+        if (OpenWavSource(o, soundFolder) == WavOpenResult::Refused && refused != nullptr) {
+            refused->emplace_back(GetText(o.WavFile));
         }
         rs.StartSample = TimeToSample(o.StartT, sampleFrequency);
         rs.EndSample = TimeToSample(o.EndT, sampleFrequency);
@@ -149,8 +149,10 @@ std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampl
     return maxEnd;
 }
 
-std::int32_t PrepareRender(Sound& sound, std::string_view soundFolder) {
-    return PrepareRender(sound.Oscillators, sound.Count, sound.SampleFrequency, soundFolder);
+std::int32_t PrepareRender(Sound& sound, std::string_view soundFolder,
+                           std::vector<std::string>* refused) {
+    return PrepareRender(sound.Oscillators, sound.Count, sound.SampleFrequency, soundFolder,
+                         refused);
 }
 
 std::int32_t RenderLength(const Sound& sound) {
@@ -298,24 +300,6 @@ void FinishRender(OscillatorTable& table, int count) {
         CloseWavSource(table[i]);
         ResetRenderState(table[i]);
     }
-}
-
-double RenderPeak(OscillatorTable& table, int count, std::int32_t sampleFrequency,
-                  std::string_view soundFolder) {
-    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency, soundFolder);
-    double peak = 0.0;
-    for (std::int32_t n = 0; n <= maxEnd; ++n) {
-        const SampleResult result = RenderSample(table, count, n);
-        const double magnitude = std::fabs(result.Mix);
-        if (magnitude > peak) {
-            peak = magnitude;
-        }
-        if (!result.AnyActive) {
-            break;
-        }
-    }
-    FinishRender(table, count);
-    return peak;
 }
 
 } // namespace kettrik

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/sound.h"
 
@@ -14,11 +16,15 @@ namespace kettrik {
 
 // Computes each oscillator's RenderState and opens WAV sources. Returns MaxEnd, the number
 // of samples the sound lasts. soundFolder is where the sound's file lies (empty for a sound
-// never saved); relative WAV file names are looked for there first.
+// never saved); relative WAV file names are looked for there first. The WAV files the reader
+// refuses are added to refused, when given. A render goes through RenderSession, which pairs
+// this with FinishRender; these stay for the engine's own tests.
 std::int32_t PrepareRender(OscillatorTable& table, int count, std::int32_t sampleFrequency,
-                           std::string_view soundFolder = {});
-// The same for a whole sound, its own rate and count; prefer it wherever there is a Sound.
-std::int32_t PrepareRender(Sound& sound, std::string_view soundFolder = {});
+                           std::string_view soundFolder = {},
+                           std::vector<std::string>* refused = nullptr);
+// The same for a whole sound, its own rate and count.
+std::int32_t PrepareRender(Sound& sound, std::string_view soundFolder = {},
+                           std::vector<std::string>* refused = nullptr);
 
 struct SampleResult {
     double Mix;
@@ -42,10 +48,6 @@ SampleResult RenderSample(OscillatorTable& table, int count, std::int32_t n, Noi
 
 // Closes WAV sources and clears every RenderState.
 void FinishRender(OscillatorTable& table, int count);
-
-// A whole render that writes nothing: the largest |sample| before clipping.
-double RenderPeak(OscillatorTable& table, int count, std::int32_t sampleFrequency,
-                  std::string_view soundFolder = {});
 
 // The waveform at the oscillator's Phase, shaped by CurveShape2, between -1 and 1. A WAV-file
 // oscillator without an open source gives 0.

@@ -6,24 +6,28 @@
 
 namespace kettrik {
 
-std::vector<float> RenderToBuffer(OscillatorTable& table, int count, std::int32_t sampleFrequency,
-                                  NoiseGenerator& noise, std::int32_t maxSamples) {
-    struct Finish {
-        OscillatorTable& Table;
-        int Count;
-        ~Finish() { FinishRender(Table, Count); }
-    } finish{table, count};
-    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency);
-    const std::int32_t length = std::clamp(maxEnd, std::int32_t{0}, std::max(maxSamples, 0));
-    std::vector<float> samples(static_cast<std::size_t>(length), 0.0f);
-    for (std::int32_t n = 0; n < length; ++n) {
-        const SampleResult result = RenderSample(table, count, n, noise);
-        if (!result.AnyActive) {
-            break; // the rest stays silent, as the WAV writer pads it
+bool BufferSink::Begin(std::int32_t, std::int32_t length) {
+    samples_.clear();
+    samples_.reserve(static_cast<std::size_t>(std::clamp(length, std::int32_t{0}, maxSamples_)));
+    return true;
+}
+
+bool BufferSink::Take(std::span<const double> mix) {
+    for (const double value : mix) {
+        if (samples_.size() >= static_cast<std::size_t>(maxSamples_)) {
+            return false; // long enough: the rest is never heard
         }
-        samples[static_cast<std::size_t>(n)] = static_cast<float>(ClipSample(result.Mix));
+        samples_.push_back(static_cast<float>(ClipSample(value)));
     }
-    return samples;
+    return true;
+}
+
+std::vector<float> RenderToBuffer(const Sound& sound, NoiseGenerator& noise,
+                                  std::int32_t maxSamples) {
+    BufferSink sink(maxSamples);
+    RenderSession session(sound, {}, noise);
+    (void)session.Run(sink);
+    return std::move(sink.Samples());
 }
 
 } // namespace kettrik

@@ -36,11 +36,6 @@ struct WavBlockCache {
 
 namespace {
 
-WavMessageHandler& MessageHandler() {
-    static WavMessageHandler handler;
-    return handler;
-}
-
 // Files with thousands of chunks before their samples do not exist in practice; the limit
 // only keeps a hostile file of tiny chunks from making the walk crawl through gigabytes.
 constexpr int MaxChunksWalked = 65536;
@@ -253,10 +248,6 @@ bool FillBlock(WavBlockCache& cache, std::int64_t frame) {
 
 } // namespace
 
-void SetWavMessageHandler(WavMessageHandler handler) {
-    MessageHandler() = std::move(handler);
-}
-
 std::string LocateWavFile(std::string_view wavFile, std::string_view soundFolder) {
     const std::filesystem::path named{std::string(wavFile)};
     if (named.empty() || named.is_absolute() || soundFolder.empty()) {
@@ -270,9 +261,9 @@ std::string LocateWavFile(std::string_view wavFile, std::string_view soundFolder
     return std::string(wavFile);
 }
 
-void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder) {
+WavOpenResult OpenWavSource(Oscillator& oscillator, std::string_view soundFolder) {
     if (oscillator.WaveForm != WavFileWave) {
-        return;
+        return WavOpenResult::Absent;
     }
     CloseWavSource(oscillator); // reopening must not leak the previous file
     WavSource& source = oscillator.Render.Source;
@@ -281,16 +272,16 @@ void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder) {
     // Only regular files: opening a FIFO would block, and a device or folder has no samples.
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
-        return;
+        return WavOpenResult::Absent;
     }
     const std::uintmax_t rawSize = std::filesystem::file_size(path, error);
     if (error || rawSize > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
-        return;
+        return WavOpenResult::Absent;
     }
     const auto fileSize = static_cast<std::int64_t>(rawSize);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return;
+        return WavOpenResult::Absent;
     }
 
     unsigned char header[44] = {};
@@ -302,14 +293,11 @@ void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder) {
                             : FormatFromFixedOffsets(header, fileSize, format);
     if (!found) {
         std::fclose(file);
-        return;
+        return WavOpenResult::Absent;
     }
     if (format.Code != FormatPcm && format.Code != FormatFloat) {
         std::fclose(file);
-        if (const WavMessageHandler& handler = MessageHandler()) {
-            handler(CompressedWavMessage, CompressedWavTitle);
-        }
-        return;
+        return WavOpenResult::Refused;
     }
 
     const WavEncoding encoding = EncodingOf(format);
@@ -318,7 +306,7 @@ void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder) {
     if (sampleBytes == 0 || format.Channels == 0 ||
         format.Channels > std::numeric_limits<std::int16_t>::max()) {
         std::fclose(file);
-        return;
+        return WavOpenResult::Absent;
     }
     const std::int64_t bytesPerFrame = format.Channels * sampleBytes;
     const std::int64_t present = fileSize > format.DataOffset ? fileSize - format.DataOffset : 0;
@@ -327,13 +315,13 @@ void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder) {
         std::min<std::int64_t>(dataSize / bytesPerFrame, std::numeric_limits<std::int32_t>::max());
     if (frameCount <= 0) {
         std::fclose(file);
-        return;
+        return WavOpenResult::Absent;
     }
 
     auto* cache = new (std::nothrow) WavBlockCache;
     if (cache == nullptr) {
         std::fclose(file);
-        return;
+        return WavOpenResult::Absent;
     }
     cache->File = file;
     cache->DataOffset = format.DataOffset;
@@ -353,6 +341,7 @@ void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder) {
     source.Channels = static_cast<std::int16_t>(format.Channels);
     source.BitsPerSample = static_cast<std::int16_t>(format.Bits);
     source.Encoding = encoding;
+    return WavOpenResult::Opened;
 }
 
 void CloseWavSource(Oscillator& oscillator) {

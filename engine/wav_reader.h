@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +11,8 @@
 
 namespace kettrik {
 
-// How the engine tells its user about a file it refuses. The window shows a message box with
-// this text and title, the command line prints a line; without a handler nothing is shown.
-using WavMessageHandler = std::function<void(std::string_view text, std::string_view title)>;
-void SetWavMessageHandler(WavMessageHandler handler);
-
+// What the user is told of a file the reader refuses: the window shows a message box with
+// this text and title, the command line prints a line.
 inline constexpr std::string_view CompressedWavMessage =
     "Sorry, compressed wav, i dont grok that yet!";
 inline constexpr std::string_view CompressedWavTitle = "Kettrik";
@@ -27,12 +23,17 @@ inline constexpr std::string_view CompressedWavTitle = "Kettrik";
 // The text itself is never changed: it is the user's choice and travels with the file.
 std::string LocateWavFile(std::string_view wavFile, std::string_view soundFolder);
 
+enum class WavOpenResult {
+    Absent,  // no waveform from a file, or the file is missing, unreadable or malformed
+    Opened,  // the source is open with at least one frame
+    Refused, // a WAV file in a format the reader cannot decode: the user is to be told
+};
+
 // Does nothing unless the oscillator's WaveForm is WavFileWave. Afterwards the source is
 // either open (Render.Source.Cache set, at least one frame) or absent (all fields zero).
-// Reopening an open source closes it first. Files in a format it cannot decode call the
-// message handler once per open; missing or malformed files stay absent silently.
-// soundFolder is the folder of the sound file the oscillator belongs to, or empty.
-void OpenWavSource(Oscillator& oscillator, std::string_view soundFolder = {});
+// Reopening an open source closes it first. soundFolder is the folder of the sound file the
+// oscillator belongs to, or empty.
+WavOpenResult OpenWavSource(Oscillator& oscillator, std::string_view soundFolder = {});
 // Closes an open source (whatever the waveform has become) and clears the source fields;
 // for WAV-file oscillators the fields are cleared even when nothing was open.
 void CloseWavSource(Oscillator& oscillator);

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "engine/render.h"
-#include "engine/render_pass.h"
-#include "model/atomic_file.h"
 
 namespace kettrik {
 
@@ -107,58 +106,40 @@ ProgressSegment AdvanceRenderProgress(RenderProgress& progress, double clippedSa
     return segment;
 }
 
-RenderOutcome RenderToWav(const std::string& path, Sound& sound, const SampleHook* hook,
-                          std::string_view soundFolder) {
-    return RenderToWav(path, sound.Oscillators, sound.SampleFrequency, sound.Count, hook,
-                       soundFolder);
+WavFileSink::WavFileSink(std::string path, const std::atomic<bool>* cancel)
+    : path_(std::move(path)), cancel_(cancel) {}
+
+bool WavFileSink::Begin(std::int32_t sampleFrequency, std::int32_t length) {
+    file_.SetCancel(cancel_);
+    if (!file_.Open(path_)) {
+        return false;
+    }
+    const auto header = WavHeader(sampleFrequency, length);
+    file_.Write(header.data(), header.size());
+    return !file_.Failed();
 }
 
-RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
-                          std::int32_t sampleFrequency, int count, const SampleHook* hook,
-                          std::string_view soundFolder) {
-    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency, soundFolder);
-    AtomicFileWriter file;
-    if (!file.Open(path)) {
-        FinishRender(table, count);
-        return {false, 0.0, 0, 0, file.Error(), false};
+bool WavFileSink::Take(std::span<const double> mix) {
+    block_.resize(mix.size() * 2);
+    unsigned char* out = block_.data();
+    for (const double value : mix) {
+        PutLe16(out, static_cast<std::uint16_t>(SampleToPcm16(ClipSample(value))));
+        out += 2;
     }
     // A failed write ends the render at once: a full disk must not keep the user waiting
     // for samples that can never be stored.
-    const auto stop = [&](bool cancelled) {
-        std::string error = cancelled ? std::string() : file.Error();
-        file.Abandon();
-        FinishRender(table, count);
-        return RenderOutcome{false, 0.0, 0, 0, std::move(error), cancelled};
-    };
-    const auto header = WavHeader(sampleFrequency, maxEnd);
-    file.Write(header.data(), header.size());
-    if (file.Failed()) {
-        return stop(false);
-    }
+    file_.Write(block_.data(), block_.size());
+    return !file_.Failed();
+}
 
-    constexpr std::size_t BlockSamples = 8192;
-    std::array<unsigned char, BlockSamples * 2> block{};
-    std::size_t used = 0;
-    const RenderPass pass = RunRenderPass(table, count, maxEnd, hook, [&](double mix) {
-        PutLe16(&block[used], static_cast<std::uint16_t>(SampleToPcm16(ClipSample(mix))));
-        used += 2;
-        if (used < block.size()) {
-            return true;
-        }
-        file.Write(block.data(), used);
-        used = 0;
-        return !file.Failed();
-    });
-    if (pass.End != PassEnd::Finished) {
-        return stop(pass.End == PassEnd::Cancelled);
-    }
-    file.Write(block.data(), used);
-    const bool ok = file.Commit();
-    FinishRender(table, count);
-    if (!ok) {
-        return {false, pass.Peak, 0, 0, file.Error(), false};
-    }
-    return {true, pass.Peak, pass.Samples, pass.Clipped, {}, false};
+bool WavFileSink::End() {
+    return file_.Commit();
+}
+
+RenderResult RenderToWav(const std::string& path, const Sound& sound, std::string_view soundFolder,
+                         const std::atomic<bool>* cancel) {
+    WavFileSink sink(path, cancel);
+    return RenderSound(sound, soundFolder, sink, cancel);
 }
 
 } // namespace kettrik

@@ -1,11 +1,15 @@
-// Rendering a sound into a 16-bit mono PCM WAV file.
+// Rendering a sound into a 16-bit mono PCM WAV file, and the waveform drawn as it renders.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/render_session.h"
+#include "model/atomic_file.h"
 #include "model/sound.h"
 
 namespace kettrik {
@@ -35,28 +39,28 @@ void SetupRenderProgress(RenderProgress& progress, const OscillatorTable& table,
 // One clipped sample; says which segment to draw, if any.
 ProgressSegment AdvanceRenderProgress(RenderProgress& progress, double clippedSample);
 
-// Called for every rendered sample, after clipping, including the final silent one. Returning
-// false cancels the render.
-using SampleHook = std::function<bool(double clippedSample)>;
+// The classic 16-bit mono PCM WAV file, written carefully: the target is replaced only once
+// the new file is complete, and a render that stops early leaves it as it was. cancel, when
+// given, also ends a write that waits for a slow reader (a pipe nobody empties).
+class WavFileSink final : public RenderSink {
+public:
+    explicit WavFileSink(std::string path, const std::atomic<bool>* cancel = nullptr);
+    bool Begin(std::int32_t sampleFrequency, std::int32_t length) override;
+    bool Take(std::span<const double> mix) override;
+    bool End() override;
+    std::string Error() const override { return file_.Error(); }
 
-struct RenderOutcome {
-    bool Written;             // false: cancelled, or the file could not be created or written
-    double Peak;              // largest |sample| before clipping (0 when nothing was written)
-    std::int32_t Samples;     // samples written
-    std::int32_t Clipped = 0; // samples written that lay outside -1..1 before clipping
-    std::string Error;        // why the file could not be written, when it could not
-    bool Cancelled = false;   // the hook asked to stop
+private:
+    std::string path_;
+    const std::atomic<bool>* cancel_;
+    AtomicFileWriter file_;
+    std::vector<unsigned char> block_;
 };
 
-// Renders the whole sound into path (written atomically). The render stops at the first
-// failed write or when the hook says so; the target is then left as it was. The render state
-// is cleared and WAV sources closed whatever happens. soundFolder: see PrepareRender.
-RenderOutcome RenderToWav(const std::string& path, OscillatorTable& table,
-                          std::int32_t sampleFrequency, int count, const SampleHook* hook = nullptr,
-                          std::string_view soundFolder = {});
-// The same for a whole sound, its own rate and count; prefer it wherever there is a Sound.
-RenderOutcome RenderToWav(const std::string& path, Sound& sound, const SampleHook* hook = nullptr,
-                          std::string_view soundFolder = {});
+// Renders the whole sound into path as a 16-bit WAV file (RenderSound with a WavFileSink).
+RenderResult RenderToWav(const std::string& path, const Sound& sound,
+                         std::string_view soundFolder = {},
+                         const std::atomic<bool>* cancel = nullptr);
 
 // The 16-bit value written for a sample: clipped to -1..1, times 32760, truncated; NaN is 0.
 double ClipSample(double sample);

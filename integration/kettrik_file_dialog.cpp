@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <QPointer>
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -22,7 +25,7 @@
 #include "engine/render.h"
 #include "engine/temp_wav_file.h"
 #include "engine/wav_writer.h"
-#include "integration/render_run.h"
+#include "integration/render_job.h"
 #include "model/sound.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
@@ -129,6 +132,8 @@ struct CKettrikFileDialog::Preview {
     TempWavFile TempWav;
     bool Playing = false; // set once the dialog has started a playback; then stopped at the end
     QString CurrentFile;  // the file selected in the list; empty for a folder or nothing
+    QPointer<RenderJob> Render; // the preview rendering now, if any
+    QString PlayText;           // the Play button's own text while it reads "Stop"
 };
 
 CKettrikFileDialog::CKettrikFileDialog(bool openFileDialog, const QString& defaultExtension,
@@ -170,10 +175,26 @@ CKettrikFileDialog::CKettrikFileDialog(bool openFileDialog, const QString& defau
 }
 
 CKettrikFileDialog::~CKettrikFileDialog() {
+    // A preview still rendering writes into the preview's file: it ends before the file goes.
+    delete preview_->Render.data();
     if (preview_->Playing) {
         player_.Stop();
     }
     // The preview's TempWavFile deletes the last rendered file as it goes.
+}
+
+void CKettrikFileDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        preview_->Render != nullptr) {
+        preview_->Render->Cancel();
+        event->accept();
+        return;
+    }
+    QFileDialog::keyPressEvent(event);
+}
+
+bool CKettrikFileDialog::PreviewRendering() const {
+    return preview_->Render != nullptr;
 }
 
 QString CKettrikFileDialog::PathName() const {
@@ -358,8 +379,8 @@ QString CKettrikFileDialog::TypedFile() const {
 
 void CKettrikFileDialog::Play() {
     // While a preview renders, the button reads "Stop" and ends it.
-    if (RenderRun* running = RenderRun::Active()) {
-        running->Cancel();
+    if (preview_->Render != nullptr) {
+        preview_->Render->Cancel();
         return;
     }
     const QString typed = TypedFile();
@@ -379,6 +400,9 @@ void CKettrikFileDialog::PlayCurrentFile() {
         preview_->Playing = true;
         return;
     }
+    // A newer choice replaces a preview still rendering: that one stops, and its thread ends,
+    // before its file is deleted.
+    delete preview_->Render.data();
     // Silence the old preview before its file is deleted and rendered anew.
     player_.Stop();
     Sound& sound = preview_->PreviewSound;
@@ -395,18 +419,28 @@ void CKettrikFileDialog::PlayCurrentFile() {
     }
     // The sample of a WAV-file oscillator lies beside the sound it belongs to.
     const std::string soundFolder = LocalPath(QFileInfo(path).absolutePath());
-    const RenderOutcome outcome =
-        RenderWithProgress(this, previewPanel_.Play, {}, [&](const SampleHook* hook) {
-            return RenderToWav(wavPath, sound, hook, soundFolder);
-        });
-    // A cancelled preview keeps nothing and plays nothing; a failed one is handed to the
-    // player all the same, which says why it cannot play it.
-    if (outcome.Cancelled) {
-        preview_->TempWav.Discard();
-        return;
+    const auto makeSink = [&wavPath](const std::atomic<bool>* cancel) {
+        return std::make_unique<WavFileSink>(wavPath, cancel);
+    };
+    if (preview_->PlayText.isEmpty()) {
+        preview_->PlayText = previewPanel_.Play->text();
     }
-    player_.Play(wavPath);
-    preview_->Playing = true;
+    previewPanel_.Play->setText(QStringLiteral("Stop"));
+    preview_->Render = new RenderJob(
+        sound, soundFolder, makeSink, nullptr,
+        [this, wavPath](const RenderResult& result) {
+            preview_->Render = nullptr;
+            previewPanel_.Play->setText(preview_->PlayText);
+            // A cancelled preview keeps nothing and plays nothing; a failed one is handed to
+            // the player all the same, which says why it cannot play it.
+            if (result.Cancelled) {
+                preview_->TempWav.Discard();
+                return;
+            }
+            player_.Play(wavPath);
+            preview_->Playing = true;
+        },
+        this);
 }
 
 } // namespace kettrik

@@ -41,9 +41,16 @@ public:
     void SelectFilter(int index);
     int SelectedFilter() const;
 
+    // A preview renders on a worker; the button reads "Stop" meanwhile.
+    bool PreviewRendering() const;
+
     // The preview panel's comment box, Play button and Auto Play box.
     const Ui::FileDialogPreviewPanel& PreviewControls() const { return previewPanel_; }
     void done(int result) override; // remembers the folder, the size and the columns
+
+protected:
+    // Escape stops a preview that renders; otherwise it cancels the dialog as usual.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildPreviewPanel();

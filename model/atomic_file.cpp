@@ -1,6 +1,7 @@
 #include "model/atomic_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -258,7 +259,7 @@ bool AtomicFileWriter::Open(const std::string& targetPath) {
             Fail(errno);
             return false;
         }
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        // Writes stay non-blocking, so a reader that stops reading can be given up on.
         targetPath_ = targetPath;
         return true;
     }
@@ -336,6 +337,17 @@ void AtomicFileWriter::WriteAll(const char* data, std::size_t size) {
         const ssize_t done = ::write(fd_, data, size);
         if (done < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A pipe or device that takes no more for now: wait for it, looking at the
+                // cancel flag a few times a second.
+                if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+                    Fail(ECANCELED);
+                    return;
+                }
+                pollfd ready{fd_, POLLOUT, 0};
+                ::poll(&ready, 1, 100);
                 continue;
             }
             Fail(errno);

@@ -13,6 +13,7 @@
 // length before it overwrites anything, so a full disk leaves the old contents whole.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter(); // an uncommitted write is abandoned and its temporary file removed
+
+    // A flag that, once set, ends a write that waits for a slow reader (a pipe nobody
+    // empties) within a tenth of a second; the write then fails. Set before Open.
+    void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     // Checks that the target may be written and creates the temporary copy beside it (a
     // symbolic link is followed, so the file it points at is written): the target's name
@@ -63,6 +68,7 @@ private:
     int tempSlot_ = -1;    // its entry among the files a signal removes
     std::string error_;
     bool failed_ = false;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // The whole file in one go. When it fails and reason is given, *reason says why.

@@ -1,19 +1,19 @@
 #include "platform/sound_export.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
-#include <memory>
-#include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/render.h"
-#include "engine/render_pass.h"
-#include "model/atomic_file.h"
 
 namespace kettrik {
 
@@ -46,167 +46,166 @@ const FormatInfo& Info(ExportFormat format) {
 // 24-bit full scale in the 16-bit writer's proportion: 32760 of 32768.
 constexpr double Pcm24FullScale = 32760.0 * 256.0;
 
-// The file is made in memory and written in one go by the careful writer, so a failed render
-// never leaves half a file, and the target is replaced only by a complete one. It is as large
-// as the file itself.
-struct MemoryFile {
-    std::vector<unsigned char> Bytes;
-    std::size_t Position = 0;
-};
-
-sf_count_t MemoryLength(void* data) {
-    return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->Bytes.size());
-}
-
-sf_count_t MemorySeek(sf_count_t offset, int whence, void* data) {
-    auto* file = static_cast<MemoryFile*>(data);
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = static_cast<sf_count_t>(file->Position);
-    } else if (whence == SEEK_END) {
-        base = static_cast<sf_count_t>(file->Bytes.size());
+// libsndfile writes its headers last, seeking back, so it cannot write into a pipe or
+// straight over the target. It writes into an unnamed scratch file beside the target (or in
+// the temporary folder), which the careful writer then copies into place: memory stays flat
+// whatever the length, and a failed render never touches the target.
+int OpenScratch(const std::string& target) {
+    std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    if (folder.empty()) {
+        folder = ".";
     }
-    const sf_count_t target = base + offset;
-    if (target < 0) {
-        return -1;
-    }
-    file->Position = static_cast<std::size_t>(target);
-    return target;
-}
-
-sf_count_t MemoryRead(void* out, sf_count_t count, void* data) {
-    auto* file = static_cast<MemoryFile*>(data);
-    if (count <= 0 || file->Position >= file->Bytes.size()) {
-        return 0;
-    }
-    const std::size_t n =
-        std::min(static_cast<std::size_t>(count), file->Bytes.size() - file->Position);
-    std::memcpy(out, file->Bytes.data() + file->Position, n);
-    file->Position += n;
-    return static_cast<sf_count_t>(n);
-}
-
-sf_count_t MemoryWrite(const void* in, sf_count_t count, void* data) {
-    auto* file = static_cast<MemoryFile*>(data);
-    if (count <= 0) {
-        return 0;
-    }
-    const auto n = static_cast<std::size_t>(count);
-    try {
-        if (file->Position + n > file->Bytes.size()) {
-            file->Bytes.resize(file->Position + n);
-        }
-    } catch (const std::bad_alloc&) {
-        return 0; // libsndfile reports the short write
-    }
-    std::memcpy(file->Bytes.data() + file->Position, in, n);
-    file->Position += n;
-    return count;
-}
-
-sf_count_t MemoryTell(void* data) {
-    return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->Position);
-}
-
-// Collects samples in the format's own representation and hands them to libsndfile in blocks.
-class SndfileSink {
-public:
-    SndfileSink(ExportFormat format, std::int32_t sampleFrequency) : format_(format) {
-        SF_INFO info{};
-        info.samplerate = sampleFrequency;
-        info.channels = 1;
-        info.format = Info(format).SndfileFormat;
-        if (sampleFrequency > 0 && sf_format_check(&info) != 0) {
-            io_ = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-            file_ = sf_open_virtual(&io_, SFM_WRITE, &info, &memory_);
-        }
-        if (file_ != nullptr) {
-            // A PEAK chunk records the time of writing: two exports of one sound would differ.
-            sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    const char* tmp = std::getenv("TMPDIR");
+    for (const std::filesystem::path& place :
+         {folder, std::filesystem::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp")}) {
+        const int fd = ::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            return fd;
         }
     }
-    SndfileSink(const SndfileSink&) = delete;
-    SndfileSink& operator=(const SndfileSink&) = delete;
-    ~SndfileSink() {
-        if (file_ != nullptr) {
-            sf_close(file_);
-        }
+    std::string pattern = "/tmp/kettrik-export-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        ::unlink(pattern.c_str());
     }
+    return fd;
+}
 
-    bool Opened() const { return file_ != nullptr; }
+} // namespace
 
-    void Add(double mix) {
+SndfileSink::SndfileSink(std::string path, ExportFormat format, const std::atomic<bool>* cancel)
+    : path_(std::move(path)), format_(format), cancel_(cancel) {}
+
+SndfileSink::~SndfileSink() {
+    if (file_ != nullptr) {
+        sf_close(file_);
+    }
+    if (scratch_ >= 0) {
+        ::close(scratch_);
+    }
+}
+
+bool SndfileSink::Begin(std::int32_t sampleFrequency, std::int32_t) {
+    SF_INFO info{};
+    info.samplerate = sampleFrequency;
+    info.channels = 1;
+    info.format = Info(format_).SndfileFormat;
+    if (sampleFrequency <= 0 || sf_format_check(&info) == 0) {
+        error_ = "the encoder does not take a sample frequency of " +
+                 std::to_string(sampleFrequency) + " Hz";
+        return false;
+    }
+    // The target is checked before anything is rendered, as the 16-bit writer does.
+    if (!target_.Open(path_)) {
+        error_ = target_.Error();
+        return false;
+    }
+    target_.SetCancel(cancel_);
+    scratch_ = OpenScratch(path_);
+    if (scratch_ < 0) {
+        error_ = "cannot make a temporary file: " + ErrorText(errno);
+        return false;
+    }
+    file_ = sf_open_fd(scratch_, SFM_WRITE, &info, SF_FALSE);
+    if (file_ == nullptr) {
+        error_ = std::string("the encoder could not start: ") + sf_strerror(nullptr);
+        return false;
+    }
+    // A PEAK chunk records the time of writing: two exports of one sound would differ.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    return true;
+}
+
+bool SndfileSink::Take(std::span<const double> mix) {
+    for (const double value : mix) {
         switch (format_) {
         case ExportFormat::Wav16:
         case ExportFormat::Flac16:
-            shorts_[used_] = SampleToPcm16(mix);
+            shorts_[used_] = SampleToPcm16(value);
             break;
         case ExportFormat::Wav24:
         case ExportFormat::Flac24:
             // libsndfile takes 32-bit integers and keeps their top 24 bits.
-            ints_[used_] = SampleToPcm24(mix) * 256;
+            ints_[used_] = SampleToPcm24(value) * 256;
             break;
         case ExportFormat::Float:
-            floats_[used_] = SampleToFloat(mix);
+            floats_[used_] = SampleToFloat(value);
             break;
         }
-        if (++used_ == Block) {
-            Flush();
-        }
-    }
-
-    // Writes what is left and completes the file; false if anything failed on the way.
-    bool Finish() {
-        Flush();
-        if (file_ == nullptr) {
+        if (++used_ == Block && !Flush()) {
             return false;
         }
-        const bool closed = sf_close(file_) == 0;
-        file_ = nullptr;
-        return closed && ok_;
     }
+    return true;
+}
 
-    const std::vector<unsigned char>& Bytes() const { return memory_.Bytes; }
-
-private:
-    static constexpr std::size_t Block = 4096;
-
-    void Flush() {
-        if (used_ == 0 || file_ == nullptr) {
-            used_ = 0;
-            return;
-        }
-        const auto n = static_cast<sf_count_t>(used_);
-        sf_count_t written = 0;
-        switch (format_) {
-        case ExportFormat::Wav16:
-        case ExportFormat::Flac16:
-            written = sf_write_short(file_, shorts_.data(), n);
-            break;
-        case ExportFormat::Wav24:
-        case ExportFormat::Flac24:
-            written = sf_write_int(file_, ints_.data(), n);
-            break;
-        case ExportFormat::Float:
-            written = sf_write_float(file_, floats_.data(), n);
-            break;
-        }
-        ok_ = ok_ && written == n;
-        used_ = 0;
+bool SndfileSink::Flush() {
+    if (used_ == 0) {
+        return true;
     }
+    const auto n = static_cast<sf_count_t>(used_);
+    used_ = 0;
+    sf_count_t written = 0;
+    switch (format_) {
+    case ExportFormat::Wav16:
+    case ExportFormat::Flac16:
+        written = sf_write_short(file_, shorts_.data(), n);
+        break;
+    case ExportFormat::Wav24:
+    case ExportFormat::Flac24:
+        written = sf_write_int(file_, ints_.data(), n);
+        break;
+    case ExportFormat::Float:
+        written = sf_write_float(file_, floats_.data(), n);
+        break;
+    }
+    if (written != n) {
+        error_ = std::string("the encoder failed: ") + sf_strerror(file_);
+        return false;
+    }
+    return true;
+}
 
-    ExportFormat format_;
-    MemoryFile memory_;
-    SF_VIRTUAL_IO io_{};
-    SNDFILE* file_ = nullptr;
-    bool ok_ = true;
-    std::size_t used_ = 0;
-    std::array<short, Block> shorts_{};
-    std::array<int, Block> ints_{};
-    std::array<float, Block> floats_{};
-};
-
-} // namespace
+bool SndfileSink::End() {
+    if (!Flush()) {
+        return false;
+    }
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0) {
+        error_ = std::string("the encoder failed: ") + sf_error_number(closed);
+        return false;
+    }
+    // The scratch copy goes into place through the careful writer, block by block.
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (off_t offset = 0;;) {
+        if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+            error_.clear();
+            return false;
+        }
+        const ssize_t got = ::pread(scratch_, buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error_ = "cannot read the temporary file: " + ErrorText(errno);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        target_.Write(buffer.data(), static_cast<std::size_t>(got));
+        if (target_.Failed()) {
+            break;
+        }
+        offset += got;
+    }
+    if (!target_.Commit()) {
+        error_ = target_.Error();
+        return false;
+    }
+    return true;
+}
 
 std::string_view ExportFormatName(ExportFormat format) {
     return Info(format).Name;
@@ -237,48 +236,18 @@ float SampleToFloat(double sample) {
     return static_cast<float>(std::clamp(sample, -largest, largest));
 }
 
-ExportOutcome RenderToFile(const std::string& path, Sound& sound, ExportFormat format,
-                           const SampleHook* hook, std::string_view soundFolder) {
-    return RenderToFile(path, sound.Oscillators, sound.SampleFrequency, sound.Count, format, hook,
-                        soundFolder);
-}
-
-ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
-                           std::int32_t sampleFrequency, int count, ExportFormat format,
-                           const SampleHook* hook, std::string_view soundFolder) {
+RenderResult RenderToFile(const std::string& path, const Sound& sound, ExportFormat format,
+                          std::string_view soundFolder, const std::atomic<bool>* cancel) {
+    // The classic format stays the engine's own writer, byte for byte.
     if (format == ExportFormat::Wav16) {
-        const RenderOutcome outcome =
-            RenderToWav(path, table, sampleFrequency, count, hook, soundFolder);
-        return {outcome.Written,   outcome.Peak,  outcome.Samples,
-                outcome.Cancelled, outcome.Error, outcome.Clipped};
+        return RenderToWav(path, sound, soundFolder, cancel);
     }
-    const std::int32_t maxEnd = PrepareRender(table, count, sampleFrequency, soundFolder);
-    auto sink = std::make_unique<SndfileSink>(format, sampleFrequency);
-    if (!sink->Opened()) {
-        FinishRender(table, count);
-        return {false, 0.0, 0, false, "the encoder could not start"};
+    SndfileSink sink(path, format, cancel);
+    RenderResult result = RenderSound(sound, soundFolder, sink, cancel);
+    if (format == ExportFormat::Float) {
+        result.Clipped = 0; // float keeps the mix as it is
     }
-    const RenderPass pass = RunRenderPass(table, count, maxEnd, hook, [&](double mix) {
-        sink->Add(mix);
-        return true;
-    });
-    if (pass.End == PassEnd::Cancelled) {
-        FinishRender(table, count);
-        return {false, pass.Peak, 0, true, {}, 0};
-    }
-    const double peak = pass.Peak;
-    const std::int32_t written = pass.Samples;
-    // Float keeps the mix as it is: nothing of it is clipped.
-    const std::int32_t clipped = format == ExportFormat::Float ? 0 : pass.Clipped;
-    FinishRender(table, count);
-    if (!sink->Finish()) {
-        return {false, peak, 0, false, "the encoder failed"};
-    }
-    const std::vector<unsigned char>& bytes = sink->Bytes();
-    std::string reason;
-    const bool ok = WriteFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &reason);
-    return {ok, peak, ok ? written : 0, false, ok ? std::string() : reason, clipped};
+    return result;
 }
 
 } // namespace kettrik

@@ -5,13 +5,20 @@
 // it is.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/render_session.h"
 #include "engine/wav_writer.h"
+#include "model/atomic_file.h"
 #include "model/sound.h"
+
+struct sf_private_tag;
 
 namespace kettrik {
 
@@ -28,24 +35,42 @@ std::optional<ExportFormat> ExportFormatFromName(std::string_view name);
 // ".wav" or ".flac".
 std::string_view ExportExtension(ExportFormat format);
 
-struct ExportOutcome {
-    bool Written;             // false: the file could not be made or written
-    double Peak;              // largest |sample| before clipping
-    std::int32_t Samples;     // samples written
-    bool Cancelled = false;   // the hook asked to stop; nothing was written
-    std::string Error;        // why the file could not be written, when it could not
-    std::int32_t Clipped = 0; // samples written that lay outside -1..1 before clipping
+// Writes a rendered sound in one of libsndfile's formats, streaming: the samples go to the
+// encoder as they come, so memory stays flat whatever the length. The target is replaced only
+// by a complete file, through the careful writer; cancel also ends a write into a pipe that
+// nobody empties.
+class SndfileSink final : public RenderSink {
+public:
+    SndfileSink(std::string path, ExportFormat format, const std::atomic<bool>* cancel = nullptr);
+    ~SndfileSink() override;
+    bool Begin(std::int32_t sampleFrequency, std::int32_t length) override;
+    bool Take(std::span<const double> mix) override;
+    bool End() override;
+    std::string Error() const override { return error_; }
+
+private:
+    static constexpr std::size_t Block = 4096;
+    bool Flush();
+
+    std::string path_;
+    ExportFormat format_;
+    const std::atomic<bool>* cancel_;
+    AtomicFileWriter target_;
+    int scratch_ = -1;
+    sf_private_tag* file_ = nullptr;
+    std::string error_;
+    std::size_t used_ = 0;
+    std::array<short, Block> shorts_{};
+    std::array<int, Block> ints_{};
+    std::array<float, Block> floats_{};
 };
 
-// Renders the whole sound into path in the format, replacing the file only once the new one is
-// complete. The render state is cleared and WAV sources closed whatever happens. The hook sees
-// every sample clipped, as the 16-bit writer hands it on, whatever the format, and stops the
-// render by returning false. soundFolder: see PrepareRender.
-ExportOutcome RenderToFile(const std::string& path, OscillatorTable& table,
-                           std::int32_t sampleFrequency, int count, ExportFormat format,
-                           const SampleHook* hook = nullptr, std::string_view soundFolder = {});
-ExportOutcome RenderToFile(const std::string& path, Sound& sound, ExportFormat format,
-                           const SampleHook* hook = nullptr, std::string_view soundFolder = {});
+// Renders the whole sound into path in the format (RenderSound with the format's sink),
+// replacing the file only once the new one is complete. Float keeps the mix unclipped; the
+// result's Clipped counts what the integer formats clip. soundFolder: see RenderSession.
+RenderResult RenderToFile(const std::string& path, const Sound& sound, ExportFormat format,
+                          std::string_view soundFolder = {},
+                          const std::atomic<bool>* cancel = nullptr);
 
 // The 24-bit value of a sample: clipped to -1..1, times 32760 x 256, truncated; NaN is 0.
 std::int32_t SampleToPcm24(double sample);

@@ -36,7 +36,7 @@ std::unique_ptr<PadSound> LoadPadSound(const std::string& path, std::int32_t rat
         ResolveWavPathsBeside(*sound, std::filesystem::path(path).parent_path());
         NoiseGenerator noise;
         const auto limit = static_cast<std::int32_t>(MaxPadSeconds * rate);
-        pad->Samples = RenderToBuffer(sound->Oscillators, sound->Count, rate, noise, limit);
+        pad->Samples = RenderToBuffer(*sound, noise, limit);
     } catch (const std::bad_alloc&) {
         pad->Samples.clear();
     }

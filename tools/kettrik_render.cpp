@@ -281,8 +281,8 @@ void DumpSound(const Sound& sound) {
 }
 
 void Normalize(Sound& sound, Sound& renderCopy, const std::string& soundFolder) {
-    const double peak = RenderPeak(renderCopy.Oscillators, renderCopy.Count,
-                                   renderCopy.SampleFrequency, soundFolder);
+    DiscardSink discard;
+    const double peak = RenderSound(renderCopy, soundFolder, discard).Peak;
     if (!(peak > 0.0) || !std::isfinite(peak)) {
         return;
     }
@@ -509,8 +509,12 @@ bool Process(const Options& options, const std::string& input, const std::string
             return false;
         }
         const std::string target = toStdout ? scratch.Path : outputWav;
-        ExportOutcome outcome =
-            RenderToFile(target, *renderCopy, options.Format, nullptr, soundFolder);
+        RenderResult outcome = RenderToFile(target, *renderCopy, options.Format, soundFolder);
+        for (const std::string& refused : outcome.RefusedWavFiles) {
+            std::fprintf(stderr, "kettrik-render: %s: %.*s (%s)\n", CompressedWavTitle.data(),
+                         static_cast<int>(CompressedWavMessage.size()), CompressedWavMessage.data(),
+                         refused.c_str());
+        }
         if (outcome.Written && toStdout && !CopyToStdout(target, outcome.Error)) {
             outcome.Written = false;
         }
@@ -558,10 +562,6 @@ int main(int argc, char** argv) {
             return status;
         }
     }
-    SetWavMessageHandler([](std::string_view text, std::string_view title) {
-        std::fprintf(stderr, "kettrik-render: %.*s: %.*s\n", static_cast<int>(title.size()),
-                     title.data(), static_cast<int>(text.size()), text.data());
-    });
     // With --dump, standard output carries only the JSON.
     FILE* report = options.Dump ? stderr : stdout;
     bool ok = true;

@@ -50,7 +50,7 @@ TEST(ExampleLibrary, everySoundLoadsRendersToItsLengthAndIsAudible) {
         EXPECT_EQ(sound->SampleFrequency, 44100) << e.File;
         EXPECT_EQ(sound->Count, e.Oscillators) << e.File;
         EXPECT_FALSE(GetText(sound->Oscillators[0].Comment).empty()) << e.File;
-        const RenderOutcome outcome = RenderToWav(dir.File("out.wav"), *sound);
+        const RenderResult outcome = RenderToWav(dir.File("out.wav"), *sound);
         ASSERT_TRUE(outcome.Written) << e.File;
         EXPECT_EQ(outcome.Samples, TimeToSample(e.LengthMs, 44100)) << e.File;
         EXPECT_GT(outcome.Peak, 0.1) << e.File;
@@ -69,8 +69,12 @@ TEST(ExampleLibrary, sampledKickPlaysItsWavFile) {
     auto withFile = LoadExample("sample_knock.ktu");
     auto withoutFile = LoadExample("sample_knock.ktu");
     SetText(withoutFile->Oscillators[0].WavFile, dir.File("missing.wav"));
-    const RenderOutcome a = RenderToWav(dir.File("a.wav"), withFile->Oscillators, 44100, 2);
-    const RenderOutcome b = RenderToWav(dir.File("b.wav"), withoutFile->Oscillators, 44100, 2);
+    for (Sound* sound : {withFile.get(), withoutFile.get()}) {
+        sound->SampleFrequency = 44100;
+        sound->Count = 2;
+    }
+    const RenderResult a = RenderToWav(dir.File("a.wav"), *withFile);
+    const RenderResult b = RenderToWav(dir.File("b.wav"), *withoutFile);
     ASSERT_TRUE(a.Written && b.Written);
     EXPECT_GT(a.Peak, b.Peak + 0.2); // the knock is far louder than the sine under it
 }

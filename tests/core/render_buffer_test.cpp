@@ -39,8 +39,8 @@ TEST(RenderToBuffer, holdsTheProgramsRenderAtAnyRate) {
             auto sound = Example(file);
             const std::vector<float> reference = ProcessWideRender(*sound, rate);
             NoiseGenerator noise;
-            const std::vector<float> buffer =
-                RenderToBuffer(sound->Oscillators, sound->Count, rate, noise, 1 << 30);
+            sound->SampleFrequency = rate;
+            const std::vector<float> buffer = RenderToBuffer(*sound, noise, 1 << 30);
             EXPECT_EQ(buffer, reference) << file << " at " << rate;
         }
     }
@@ -78,8 +78,8 @@ TEST(RenderToBuffer, cutsALongSoundAtTheLimitAndClipsToFullScale) {
         sound->Oscillators[i].StartA *= 4.0; // far past full scale
     }
     NoiseGenerator noise;
-    const std::vector<float> cut =
-        RenderToBuffer(sound->Oscillators, sound->Count, 48000, noise, 1000);
+    sound->SampleFrequency = 48000;
+    const std::vector<float> cut = RenderToBuffer(*sound, noise, 1000);
     ASSERT_EQ(cut.size(), 1000u);
     float peak = 0.0f;
     for (const float v : cut) {
@@ -87,9 +87,9 @@ TEST(RenderToBuffer, cutsALongSoundAtTheLimitAndClipsToFullScale) {
     }
     EXPECT_EQ(peak, 1.0f);
     NoiseGenerator again;
-    EXPECT_EQ(RenderToBuffer(sound->Oscillators, sound->Count, 48000, again, 1 << 30).size(),
+    EXPECT_EQ(RenderToBuffer(*sound, again, 1 << 30).size(),
               static_cast<std::size_t>(TimeToSample(380.0, 48000)));
-    EXPECT_TRUE(RenderToBuffer(sound->Oscillators, sound->Count, 48000, again, -5).empty());
+    EXPECT_TRUE(RenderToBuffer(*sound, again, -5).empty());
 }
 
 } // namespace

@@ -66,20 +66,14 @@ protected:
     void SetUp() override {
         NewOscillator(oscillator);
         oscillator.WaveForm = WavFileWave;
-        SetWavMessageHandler([this](std::string_view text, std::string_view title) {
-            messages.emplace_back(std::string(text) + "|" + std::string(title));
-        });
     }
-    void TearDown() override {
-        CloseWavSource(oscillator);
-        SetWavMessageHandler(nullptr);
-    }
+    void TearDown() override { CloseWavSource(oscillator); }
 
     const WavSource& Open(const std::string& bytes, const std::string& name = "x.wav") {
         const std::string path = dir.File(name);
         test::WriteFileBytes(path, bytes);
         SetText(oscillator.WavFile, path);
-        OpenWavSource(oscillator);
+        lastOpen = OpenWavSource(oscillator);
         return oscillator.Render.Source;
     }
 
@@ -93,7 +87,7 @@ protected:
 
     test::TempDir dir;
     Oscillator oscillator{};
-    std::vector<std::string> messages;
+    WavOpenResult lastOpen = WavOpenResult::Absent;
 };
 
 bool IsAbsent(const WavSource& source) {
@@ -165,9 +159,9 @@ TEST_F(WavReaderTest, DecodesEveryEncodingFromTheFirstChannel) {
         EXPECT_EQ(source.BytesPerFrame, c.bytesPerFrame);
         EXPECT_EQ(source.Encoding, c.encoding);
         EXPECT_EQ(ReadAll(source), c.expected);
+        EXPECT_EQ(lastOpen, WavOpenResult::Opened);
         CloseWavSource(oscillator);
     }
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(WavReaderTest, CanonicalHeaderFieldsAreKept) {
@@ -215,25 +209,23 @@ TEST_F(WavReaderTest, FileWithoutRiffStartIsReadAtFixedOffsets) {
     EXPECT_EQ(Open(file).FrameCount, 2);
 }
 
-TEST_F(WavReaderTest, CompressedFormatsAreRefusedWithOneMessagePerOpen) {
-    const std::string expected = std::string(CompressedWavMessage) + "|Kettrik";
+TEST_F(WavReaderTest, CompressedFormatsAreRefusedAtEveryOpen) {
     EXPECT_EQ(CompressedWavMessage, "Sorry, compressed wav, i dont grok that yet!");
+    EXPECT_EQ(CompressedWavTitle, "Kettrik");
     const std::string files[] = {
         MakeWav({.Format = 2, .Bits = 4, .FmtExtraBytes = 34, .Data = std::string(256, 'a')}),
         ExtensibleWav(2, 1, 16, std::string(16, 'a')),
         MakeWav({.Format = 0xFFFE, .Data = S16(1)}), // too short to name its sub-format
     };
     for (const std::string& file : files) {
-        messages.clear();
         EXPECT_TRUE(IsAbsent(Open(file)));
-        EXPECT_EQ(messages, std::vector<std::string>{expected});
+        EXPECT_EQ(lastOpen, WavOpenResult::Refused);
     }
     // The next render opens it again and hears about it again.
-    OpenWavSource(oscillator);
-    EXPECT_EQ(messages.size(), 2u);
-
-    SetWavMessageHandler(nullptr);
-    EXPECT_TRUE(IsAbsent(Open(files[0]))); // nobody to tell: still refused, no crash
+    EXPECT_EQ(OpenWavSource(oscillator), WavOpenResult::Refused);
+    // A missing file is no refusal: nothing to tell.
+    SetText(oscillator.WavFile, dir.File("missing.wav"));
+    EXPECT_EQ(OpenWavSource(oscillator), WavOpenResult::Absent);
 }
 
 TEST_F(WavReaderTest, TruncatedDataGivesTheFramesThatArePresent) {
@@ -299,10 +291,9 @@ TEST_F(WavReaderTest, UnopenablePathsAreAbsentWithoutMessage) {
     for (const std::string& path : {dir.File("missing.wav"), dir.Path(), std::string()}) {
         SCOPED_TRACE(path);
         SetText(oscillator.WavFile, path);
-        OpenWavSource(oscillator);
+        EXPECT_EQ(OpenWavSource(oscillator), WavOpenResult::Absent);
         EXPECT_TRUE(IsAbsent(oscillator.Render.Source));
     }
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(WavReaderTest, OnlyWavFileOscillatorsAreOpenedAndCleared) {

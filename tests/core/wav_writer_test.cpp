@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -52,8 +53,13 @@ protected:
         SetNoiseRandomState(1);
         NewSound(*sound);
     }
-    RenderOutcome Render(const std::string& path, const SampleHook* hook = nullptr) {
-        return RenderToWav(path, *sound, hook);
+    RenderResult Render(const std::string& path) { return RenderToWav(path, *sound); }
+    // The WAV file's render with a second sink beside the file, and a cancel flag.
+    RenderResult Render(const std::string& path, RenderSink& beside,
+                        const std::atomic<bool>* cancel = nullptr) {
+        WavFileSink file(path, cancel);
+        TeeSink both(file, beside);
+        return RenderSound(*sound, {}, both, cancel);
     }
     TempDir dir;
     std::unique_ptr<Sound> sound = std::make_unique<Sound>();
@@ -61,7 +67,7 @@ protected:
 
 TEST_F(RenderToWavTest, newSoundGivesACanonicalHeaderAndExactlyMaxEndSamples) {
     const std::string path = dir.File("new.wav");
-    const RenderOutcome outcome = Render(path);
+    const RenderResult outcome = Render(path);
     ASSERT_TRUE(outcome.Written);
     EXPECT_EQ(outcome.Samples, 4410);
     const std::string bytes = ReadFileBytes(path);
@@ -89,7 +95,7 @@ TEST_F(RenderToWavTest, loudSoundIsClippedButItsPeakIsReported) {
     o.StartA = o.EndA = 1.7;
     o.StartF = o.EndF = 100;
     const std::string path = dir.File("loud.wav");
-    const RenderOutcome outcome = Render(path);
+    const RenderResult outcome = Render(path);
     EXPECT_DOUBLE_EQ(outcome.Peak, 1.7);
     EXPECT_EQ(outcome.Clipped, 4410); // every sample of the square lies beyond full scale
     const std::string bytes = ReadFileBytes(path);
@@ -102,7 +108,7 @@ TEST_F(RenderToWavTest, loudSoundIsClippedButItsPeakIsReported) {
 TEST_F(RenderToWavTest, soundWithEveryOscillatorOffIsAnEmptyWav) {
     sound->Oscillators[0].Enabled = Off;
     const std::string path = dir.File("empty.wav");
-    const RenderOutcome outcome = Render(path);
+    const RenderResult outcome = Render(path);
     EXPECT_TRUE(outcome.Written);
     EXPECT_EQ(outcome.Samples, 0);
     const std::string bytes = ReadFileBytes(path);
@@ -112,7 +118,7 @@ TEST_F(RenderToWavTest, soundWithEveryOscillatorOffIsAnEmptyWav) {
 
 TEST_F(RenderToWavTest, unwritableOutputIsReportedAndTheRenderStateCleared) {
     const std::string path = dir.File("no-such-folder/out.wav");
-    const RenderOutcome outcome = Render(path);
+    const RenderResult outcome = Render(path);
     EXPECT_FALSE(outcome.Written);
     EXPECT_EQ(outcome.Peak, 0.0);
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -133,19 +139,50 @@ TEST_F(RenderToWavTest, replacesAnExistingFileWithoutLeavingTemporaryFiles) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(RenderToWavTest, hookSeesEveryClippedSampleIncludingTheFinalSilentOne) {
-    sound->Oscillators[0].StartA = sound->Oscillators[0].EndA = 3.0;
-    std::vector<double> seen;
-    const SampleHook hook = [&seen](double s) {
-        seen.push_back(s);
+// Sees every block the render hands on; can ask the render to stop after a number of samples.
+class WatchingSink final : public RenderSink {
+public:
+    bool Begin(std::int32_t, std::int32_t length) override {
+        promised = length;
         return true;
-    };
-    Render(dir.File("hook.wav"), &hook);
-    ASSERT_EQ(seen.size(), 4411u);
-    EXPECT_EQ(seen.back(), 0.0);
-    for (const double s : seen) {
-        ASSERT_LE(std::fabs(s), 1.0);
     }
+    bool Take(std::span<const double> mix) override {
+        seen.insert(seen.end(), mix.begin(), mix.end());
+        if (stopAfter > 0 && static_cast<std::int64_t>(seen.size()) >= stopAfter) {
+            cancel.store(true);
+        }
+        return true;
+    }
+    bool End() override {
+        ended = true;
+        return true;
+    }
+    std::vector<double> seen;
+    std::int32_t promised = -1;
+    bool ended = false;
+    std::int64_t stopAfter = 0;
+    std::atomic<bool> cancel{false};
+};
+
+TEST_F(RenderToWavTest, everySampleReachesTheSinksOnceWithThePeakAndTheClipping) {
+    sound->Oscillators[0].StartA = sound->Oscillators[0].EndA = 3.0;
+    WatchingSink watching;
+    const RenderResult outcome = Render(dir.File("loud.wav"), watching);
+    ASSERT_TRUE(outcome.Written);
+    EXPECT_EQ(watching.promised, 4410);
+    ASSERT_EQ(watching.seen.size(), 4410u);
+    EXPECT_TRUE(watching.ended);
+    double peak = 0.0;
+    std::int32_t clipped = 0;
+    for (const double s : watching.seen) {
+        peak = std::max(peak, std::fabs(s));
+        clipped += std::fabs(s) > 1.0 ? 1 : 0;
+    }
+    EXPECT_EQ(outcome.Peak, peak); // the mix as the engine made it, before clipping
+    EXPECT_GT(peak, 2.9);
+    EXPECT_EQ(outcome.Clipped, clipped);
+    EXPECT_EQ(outcome.Samples, 4410);
+    EXPECT_EQ(std::filesystem::file_size(dir.File("loud.wav")), 44u + 2 * 4410);
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -166,12 +203,15 @@ TEST_F(RenderToWavTest, aCancelledRenderKeepsNothingAndLeavesTheTargetAlone) {
     MakeEndless(*sound);
     const std::string path = dir.File("out.wav");
     test::WriteFileBytes(path, "the previous export");
-    std::int64_t calls = 0;
-    const SampleHook hook = [&calls](double) { return ++calls < 100000; };
-    const RenderOutcome outcome = Render(path, &hook);
+    WatchingSink watching;
+    watching.stopAfter = 100000;
+    const RenderResult outcome = Render(path, watching, &watching.cancel);
     EXPECT_TRUE(outcome.Cancelled);
     EXPECT_FALSE(outcome.Written);
-    EXPECT_EQ(calls, 100000);
+    EXPECT_FALSE(watching.ended);
+    // The flag is looked at between blocks: the render stops within one of them.
+    EXPECT_GE(watching.seen.size(), 100000u);
+    EXPECT_LT(watching.seen.size(), 100000u + 4096u);
     EXPECT_EQ(ReadFileBytes(path), "the previous export");
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"out.wav"});
     RenderState zero;
@@ -189,12 +229,9 @@ TEST_F(RenderToWavTest, aRenderStopsAtTheFirstFailedWriteAndLeavesNoFile) {
     const rlimit limited{std::min(Limit, saved.rlim_max), saved.rlim_max};
     const auto previous = std::signal(SIGXFSZ, SIG_IGN); // a failed write instead of death
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    std::int64_t calls = 0;
-    const SampleHook hook = [&calls](double) {
-        ++calls;
-        return true;
-    };
-    const RenderOutcome outcome = Render(dir.File("out.wav"), &hook);
+    WatchingSink watching;
+    const RenderResult outcome = Render(dir.File("out.wav"), watching);
+    const auto calls = static_cast<std::int64_t>(watching.seen.size());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(outcome.Written);

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
          {std::pair<const char*, const QWidget*>{"on", ui.StateOn},
           {"filter", ui.RoleFilter},
           {"write-wav", ui.WriteWav},
+          {"play", ui.Play},
           {"start-value", envelope.StartValue},
           {"modulated-by", envelope.ModulatedBy},
           {"sawtooth", window.WaveformPage()->Controls().WaveSawtooth}}) {

@@ -356,10 +356,12 @@ void CommandsTest::failedWritesSayWhy() {
     auto told = AnswerMessageBox(QMessageBox::Ok);
     if (wav) {
         QVERIFY(ClickThroughWindow(w.Controls().WriteWav));
+        QVERIFY(w.WaitForRender());
     } else {
         ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
     }
     QVERIFY(replace->Shown);
+    QTRY_VERIFY(told->Shown);
     QVERIFY2(told->Text.contains(path + ": " + reason), qPrintable(told->Text));
     QVERIFY(w.Dialog->Modified());
     QCOMPARE(w.Title(), Product + " [*untitled]");
@@ -379,7 +381,7 @@ void CommandsTest::sampleIsFoundBesideTheSound() {
     auto reference = std::make_unique<Sound>();
     LoadSound(sound.toStdString(), *reference);
     const QString expectedPath = kit.filePath(QStringLiteral("expected.wav"));
-    RenderToWav(expectedPath.toStdString(), *reference, nullptr, kit.path().toStdString());
+    RenderToWav(expectedPath.toStdString(), *reference, kit.path().toStdString());
     QFile expected(expectedPath);
     QVERIFY(expected.open(QIODevice::ReadOnly));
     const QByteArray expectedBytes = expected.readAll();
@@ -388,6 +390,7 @@ void CommandsTest::sampleIsFoundBesideTheSound() {
     const QString written = kit.filePath(QStringLiteral("written.wav"));
     ChooseFile(written);
     QVERIFY(ClickThroughWindow(w.Controls().WriteWav));
+    QVERIFY(w.WaitForRender());
     QFile out(written);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QVERIFY(out.readAll() == expectedBytes);
@@ -400,6 +403,7 @@ void CommandsTest::sampleIsFoundBesideTheSound() {
     QVERIFY(!w.Dialog->Modified());
 
     QVERIFY(ClickThroughWindow(w.Controls().Play));
+    QVERIFY(w.WaitForRender());
     QFile played(QString::fromStdString(w.Player.CurrentPath()));
     QVERIFY(played.open(QIODevice::ReadOnly));
     QVERIFY(played.readAll() == expectedBytes);
@@ -428,6 +432,7 @@ void CommandsTest::openWhileModifiedAsksFirst() {
     QVERIFY(!w.Dialog->Modified());
     // Playing what was opened is no edit: no step, no "*".
     test::ClickThroughWindow(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     QVERIFY(w.Dialog->History().Empty());
     QVERIFY(!w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
     QCOMPARE(w.Title(), Product + " [" + Examples + "/cowbell.ktu]");

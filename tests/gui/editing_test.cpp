@@ -126,6 +126,7 @@ void EditingTest::undoRevertsTwoFarApartEditsAtOnce() {
     sound.Oscillators[0].EndF = 123; // two edits no commit came between
     sound.Oscillators[5].StartA = 0.25;
     test::ClickThroughWindow(w.Controls().Play); // Play commits
+    QVERIFY(w.WaitForRender());
     QCOMPARE(w.Dialog->History().Size(), std::size_t{1});
     QVERIFY(w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
     QVERIFY(w.Dialog->Modified());
@@ -335,6 +336,7 @@ void EditingTest::contextMenuStateWaitsForTheNextCommit() {
     QCOMPARE(TabImages(w), (QList<int>{2, 5, 0, 0, 4}));
     QVERIFY(w.Controls().StateInaudible->isChecked());
     test::ClickThroughWindow(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     QVERIFY(w.Title().contains(QStringLiteral("[*")));
     QCOMPARE(w.Dialog->History().Size(), std::size_t{1}); // both changes, one step
 }

@@ -141,6 +141,11 @@ private:
         return dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(which);
     }
 
+    // Previews render on a worker: waits for the one that runs, as a person waits to hear it.
+    static bool WaitForPreview(const CKettrikFileDialog& dialog) {
+        return QTest::qWaitFor([&dialog] { return !dialog.PreviewRendering(); }, 60000);
+    }
+
 private slots:
     void init() {
         folder_ = std::make_unique<QTemporaryDir>();
@@ -161,6 +166,7 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(AutoPlayBox(*dialog)->isChecked()); // no AutoPlay key yet: on
         QVERIFY(Click(*dialog, Path("kick.ktu")));
+        QVERIFY(WaitForPreview(*dialog));
 
         QCOMPARE(CommentBox(*dialog)->toPlainText(), KickComment);
         const QString played = QString::fromStdString(player_->CurrentPath());
@@ -266,9 +272,11 @@ private slots:
         QCOMPARE(player_->CurrentPath(), std::string());
 
         kettrik::test::ClickThroughWindow(PlayButton(*dialog));
+        QVERIFY(WaitForPreview(*dialog));
         const QString first = QString::fromStdString(player_->CurrentPath());
         QVERIFY(QFile::exists(first));
         kettrik::test::ClickThroughWindow(PlayButton(*dialog));
+        QVERIFY(WaitForPreview(*dialog));
         const QString second = QString::fromStdString(player_->CurrentPath());
         QVERIFY(second != first);
         QVERIFY(QFile::exists(second));
@@ -294,16 +302,16 @@ private slots:
         QVERIFY(Click(*dialog, Path("long.ktu")));
 
         const QString playText = PlayButton(*dialog)->text();
-        QString textWhileRendering;
-        QTimer::singleShot(400, [&] {
-            textWhileRendering = PlayButton(*dialog)->text();
-            if (escape) {
-                QTest::keyClick(dialog.get(), Qt::Key_Escape);
-            } else {
-                kettrik::test::ClickThroughWindow(PlayButton(*dialog));
-            }
-        });
         kettrik::test::ClickThroughWindow(PlayButton(*dialog));
+        QVERIFY(dialog->PreviewRendering());
+        QTest::qWait(200);
+        const QString textWhileRendering = PlayButton(*dialog)->text();
+        if (escape) {
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        } else {
+            kettrik::test::ClickThroughWindow(PlayButton(*dialog));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->PreviewRendering(), 2000);
         QCOMPARE(textWhileRendering, QStringLiteral("Stop"));
         QCOMPARE(PlayButton(*dialog)->text(), playText);
         QVERIFY(dialog->isVisible()); // Escape stopped the preview, not the dialog
@@ -333,6 +341,7 @@ private slots:
         kettrik::test::ClickThroughWindow(nameBox);
         QTest::keyClicks(nameBox, typed);
         QVERIFY(kettrik::test::ClickThroughWindow(PlayButton(*dialog)));
+        QVERIFY(WaitForPreview(*dialog));
         QCOMPARE(CommentBox(*dialog)->toPlainText(), KickComment);
         const QString played = QString::fromStdString(player_->CurrentPath());
         QVERIFY2(played.endsWith(QLatin1String(".wav")), qPrintable(played));
@@ -354,7 +363,7 @@ private slots:
         auto withSample = std::make_unique<kettrik::Sound>();
         kettrik::LoadSound(Local(Path("sample_knock.ktu")), *withSample);
         auto withoutSample = std::make_unique<kettrik::Sound>(*withSample);
-        kettrik::RenderToWav(Local(Path("with.wav")), *withSample, nullptr, Local(folder_->path()));
+        kettrik::RenderToWav(Local(Path("with.wav")), *withSample, Local(folder_->path()));
         kettrik::RenderToWav(Local(Path("without.wav")), *withoutSample);
         QFile with(Path("with.wav"));
         QFile without(Path("without.wav"));
@@ -365,6 +374,7 @@ private slots:
         auto dialog = ShowSoundOpen();
         QVERIFY(dialog);
         QVERIFY(Click(*dialog, Path("sample_knock.ktu")));
+        QVERIFY(WaitForPreview(*dialog));
         QFile played(QString::fromStdString(player_->CurrentPath()));
         QVERIFY(played.open(QIODevice::ReadOnly));
         QVERIFY(played.readAll() == expected);
@@ -380,6 +390,7 @@ private slots:
         auto dialog = ShowSoundOpen();
         QVERIFY(dialog);
         QVERIFY(Click(*dialog, Path("kick.ktu")));
+        QVERIFY(WaitForPreview(*dialog));
         const QString temp = QString::fromStdString(player_->CurrentPath());
         QVERIFY(QFile::exists(temp));
 

@@ -218,9 +218,7 @@ void FileExchangeTest::aWavFileDroppedOnTheWaveformPageIsTakenAsBrowseTakesIt() 
     source->Oscillators[0].StartT = 0;
     source->Oscillators[0].EndT = 500;
     const QString wav = folder.filePath(QStringLiteral("Loop.WAV"));
-    QVERIFY(
-        RenderToWav(QFile::encodeName(wav).toStdString(), source->Oscillators, 44100, source->Count)
-            .Samples == 22050);
+    QVERIFY(RenderToWav(QFile::encodeName(wav).toStdString(), *source).Samples == 22050);
 
     Window w;
     Oscillator& o = w.Dialog->CurrentSound().Oscillators[0];
@@ -263,6 +261,7 @@ void FileExchangeTest::dragOutOffersTheRenderedSoundUnderItsName() {
 
     w.Dialog->OpenSoundFile(kick);
     ClickThroughWindow(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     const QByteArray played = Contents(QString::fromStdString(w.Dialog->PlaybackFile()));
     QVERIFY(played.size() > 44);
     const QList<QUrl> offered = DragFromRenderView(w);
@@ -349,6 +348,7 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
     const QTemporaryDir folder;
     Window w(OpenCommand(OneOscillatorSound(folder, QStringLiteral("kick.ktu"), 500)));
     ClickThroughWindow(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     const QByteArray played = Contents(QString::fromStdString(w.Dialog->PlaybackFile()));
 
     struct Case {
@@ -378,6 +378,7 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
             static_cast<QDialog*>(dialog)->accept();
         });
         ClickThroughWindow(w.Controls().WriteWav);
+        QVERIFY(w.WaitForRender());
         QStringList found;
         QTRY_VERIFY2(!(found = QDir(folder.path())
                                    .entryList({QString::fromLatin1(c.Name) + QStringLiteral(".*")}))
@@ -443,6 +444,7 @@ void FileExchangeTest::screenshots() {
         dialog->reject();
     });
     ClickThroughWindow(w.Controls().WriteWav);
+    QVERIFY(w.WaitForRender());
 }
 
 int main(int argc, char** argv) {

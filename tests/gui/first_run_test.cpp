@@ -133,6 +133,7 @@ private slots:
             auto* kettrikDialog = qobject_cast<CKettrikFileDialog*>(dialog);
             QVERIFY(kettrikDialog != nullptr);
             comment = kettrikDialog->PreviewControls().Comment->toPlainText();
+            QVERIFY(QTest::qWaitFor([&] { return !kettrikDialog->PreviewRendering(); }, 60000));
             played = w.Player.CurrentPath();
             // Every cell of the clicked row fits its column.
             QTreeView* tree = DetailView(*dialog);
@@ -276,6 +277,7 @@ private slots:
         });
         if (wave) {
             ClickThroughWindow(w.Controls().WriteWav);
+            QVERIFY(w.WaitForRender());
         } else {
             QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier); // untitled: Save As
         }
@@ -293,6 +295,7 @@ private slots:
         Window w(kettrik::test::OpenCommand(kettrik::test::Examples + QStringLiteral("/kick.ktu")));
         kettrik::RenderView* view = w.Dialog->RenderArea();
         ClickThroughWindow(w.Controls().Play);
+        QVERIFY(w.WaitForRender());
         QTRY_VERIFY(!view->Notice().isEmpty());
         for (const char* part :
              {"\"kettrik_no_such_device\"", "KETTRIK_AUDIO_DEVICE", "pipewire-alsa"}) {
@@ -305,6 +308,7 @@ private slots:
         // renders, clears the picture and sends samples again.
         ClickThroughWindow(w.Controls().StateOff);
         ClickThroughWindow(w.Controls().Play);
+        QVERIFY(w.WaitForRender());
         QVERIFY(w.Player.WaitUntilIdle(5000));
         QTest::qWait(200); // a report would be on its way by now
         QCoreApplication::processEvents();
@@ -371,6 +375,7 @@ private slots:
 
         Window w(kettrik::test::OpenCommand(ExamplesFolder() + QStringLiteral("/kick.ktu")));
         ClickThroughWindow(w.Controls().Play);
+        QVERIFY(w.WaitForRender());
         const QImage picture = w.Dialog->RenderArea()->Picture();
         QCOMPARE(QColor(picture.pixel(0, 0)), QColor(Qt::white));
         kettrik::test::SaveScreenshot(w.Dialog.get(), QStringLiteral("dark_palette"));

@@ -355,6 +355,7 @@ void MainDialogTest::pluginModeSavesBothFilesAndEnds() {
     QCOMPARE(w.Controls().WriteWav->text(), QStringLiteral("Save WAV and Return"));
     QCOMPARE(w.Dialog->windowTitle(), QStringLiteral("Kettrik Orvalene 5.01 [untitled]"));
     w.Click(w.Controls().WriteWav);
+    QVERIFY(w.WaitForRender());
     QVERIFY(!w.Dialog->isVisible());
     QCOMPARE(w.Dialog->result(), int{QDialog::Rejected});
     QVERIFY(IsSoundFile(sound.toStdString()));
@@ -387,16 +388,12 @@ void MainDialogTest::pluginModeThatCannotWriteStaysOpen() {
         Window w(ParseCommandLine({"-tu", "1", "2", wav, sound}));
         w.Click(w.Controls().StateOn);
         w.Click(w.Controls().StateOff); // an edit, so there is something to lose
-        QString caption;
-        QString text;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            caption = box->windowTitle();
-            text = box->text();
-            box->accept();
-        });
+        const auto answer = test::AnswerMessageBox(QMessageBox::Ok);
         w.Click(w.Controls().WriteWav);
+        QVERIFY(w.WaitForRender());
+        QTRY_VERIFY(answer->Shown);
+        const QString caption = answer->Caption;
+        const QString text = answer->Text;
         QVERIFY(w.Dialog->isVisible());
         QCOMPARE(caption, QStringLiteral("Kettrik Orvalene 5.01"));
         QVERIFY2(text.contains(unwritable), qPrintable(text));
@@ -420,6 +417,7 @@ void MainDialogTest::writeWavWritesTheChosenFile() {
         static_cast<QDialog*>(dialog)->accept();
     });
     w.Click(w.Controls().WriteWav);
+    QVERIFY(w.WaitForRender());
     QFile written(wav);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.read(4), QByteArray("RIFF"));
@@ -433,26 +431,18 @@ void MainDialogTest::writeWavThatCannotWriteSaysSo() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString wav = blocker.fileName() + "/out.wav";
-    QString text;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog != nullptr);
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            text = box->text();
-            box->accept();
-        });
-        dialog->selectFile(wav);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    test::ChooseFile(wav);
+    const auto answer = test::AnswerMessageBox(QMessageBox::Ok);
     w.Click(w.Controls().WriteWav);
-    QVERIFY2(text.contains(QStringLiteral("out.wav")), qPrintable(text));
+    QVERIFY(w.WaitForRender());
+    QTRY_VERIFY(answer->Shown);
+    QVERIFY2(answer->Text.contains(QStringLiteral("out.wav")), qPrintable(answer->Text));
 }
 
 void MainDialogTest::playRendersOnlyAfterAChange() {
     Window w(OpenCommand(test::Examples + "/kick.ktu"));
     w.Click(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     const std::string first = w.Dialog->PlaybackFile();
     QVERIFY(!first.empty());
     QCOMPARE(w.Player.CurrentPath(), first);
@@ -477,6 +467,7 @@ void MainDialogTest::playRendersOnlyAfterAChange() {
 
     w.Dialog->CurrentSound().Oscillators[0].EndT += 50;
     w.Click(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     const std::string second = w.Dialog->PlaybackFile();
     QVERIFY(second != first);
     QCOMPARE(w.Player.CurrentPath(), second);
@@ -494,6 +485,7 @@ void MainDialogTest::playWithoutATemporaryFilePlaysNothing() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     w.Click(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     const bool played = !w.Player.CurrentPath().empty();
     const bool stillNeedsRender = w.Dialog->NeedsRender();
     QVERIFY(blocker.remove());
@@ -501,6 +493,7 @@ void MainDialogTest::playWithoutATemporaryFilePlaysNothing() {
     QVERIFY(!played);
     QVERIFY(stillNeedsRender);
     w.Click(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     QVERIFY(!w.Player.CurrentPath().empty());
 }
 
@@ -527,26 +520,28 @@ void MainDialogTest::aLongRenderIsStoppedByThePlayButtonOrEscape() {
     };
     for (const Case& c : cases) {
         Window w(OpenCommand(path));
-        QString textWhileRendering;
-        bool drawnWhileRendering = false;
-        bool editedWhileRendering = false;
         const QString playText = w.Controls().Play->text();
-        QTimer::singleShot(400, [&] {
-            textWhileRendering = w.Controls().Play->text();
+        test::ClickThroughWindow(w.Controls().Play);
+        QVERIFY(w.Dialog->Rendering());
+        const auto drawn = [&w] {
             const QImage& picture = w.Dialog->RenderArea()->Picture();
             for (int y = 0; y < picture.height(); ++y) {
-                drawnWhileRendering =
-                    drawnWhileRendering || picture.pixel(0, y) != qRgb(255, 255, 255);
+                if (picture.pixel(0, y) != qRgb(255, 255, 255)) {
+                    return true;
+                }
             }
-            test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main_window_rendering"));
-            // Anything but stopping is ignored: the sound under the render stays as it is.
-            test::ClickThroughWindow(w.Controls().StateOff); // "Off"
-            editedWhileRendering = w.Dialog->CurrentSound().Oscillators[0].Enabled != On;
-            c.Stop(w);
-        });
-        test::ClickThroughWindow(w.Controls().Play);
+            return false;
+        };
+        // The window goes on painting while the worker renders.
+        QVERIFY2(QTest::qWaitFor(drawn, 5000), c.Name);
+        const QString textWhileRendering = w.Controls().Play->text();
+        test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main_window_rendering"));
+        // Anything but stopping waits: the "Off" button cannot be pressed meanwhile.
+        test::ClickThroughWindow(w.Controls().StateOff);
+        const bool editedWhileRendering = w.Dialog->CurrentSound().Oscillators[0].Enabled != On;
+        c.Stop(w);
+        QVERIFY(w.WaitForRender(2000));
         QVERIFY2(textWhileRendering == QStringLiteral("Stop"), c.Name);
-        QVERIFY2(drawnWhileRendering, c.Name);
         QVERIFY2(!editedWhileRendering, c.Name);
         QCOMPARE(w.Controls().Play->text(), playText);
         QVERIFY(w.Dialog->isVisible());
@@ -584,6 +579,7 @@ void MainDialogTest::aFullDiskEndsTheRenderAtOnce() {
     }
     Window w(OpenCommand(path));
     test::ClickThroughWindow(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     const bool needsRender = w.Dialog->NeedsRender();
     const QStringList left = TemporaryFiles();
     const int lastColumn = LastDrawnColumn(w.Dialog->RenderArea()->Picture());
@@ -624,6 +620,7 @@ void MainDialogTest::aCancelledSaveWavAndReturnStaysOpenAndKeepsTheOldWav() {
     });
     watchdog.start();
     test::ClickThroughWindow(w.Controls().WriteWav);
+    QVERIFY(w.WaitForRender());
     watchdog.stop();
     QCOMPARE(told, QString());
     QVERIFY(w.Dialog->isVisible());
@@ -728,6 +725,7 @@ void MainDialogTest::normalizeDividesTheGeneratorsByThePeak() {
     });
     Window w(OpenCommand(path));
     w.Dialog->Normalize();
+    QVERIFY(w.WaitForRender());
     const Sound& sound = w.Dialog->CurrentSound();
     QCOMPARE(sound.Oscillators[0].StartA, 1.7 / 1.7);
     QCOMPARE(sound.Oscillators[0].EndA, 1.7 / 1.7);
@@ -749,6 +747,7 @@ void MainDialogTest::sampleFrequencyChangeIsAnEdit() {
     QVERIFY(w.Dialog->Modified());
     QCOMPARE(w.Dialog->CurrentSound().SampleFrequency, 44100);
     w.Click(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     w.Player.Stop();
     w.Dialog->SetSampleFrequency(44100);
     QVERIFY(!w.Dialog->NeedsRender());
@@ -765,6 +764,7 @@ void MainDialogTest::screenshots() {
     w.Click(w.Controls().RoleOscillator);
     w.ClickTab(w.Parameters(), 2);
     w.Click(w.Controls().Play);
+    QVERIFY(w.WaitForRender());
     test::SaveScreenshot(w.Dialog.get(), QStringLiteral("main-waveshape"));
 }
 

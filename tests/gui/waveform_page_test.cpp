@@ -240,8 +240,14 @@ void WaveformPageTest::unreadableFileFallsBackToSine() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("this is no wave file at all, just text of some length............");
     file.close();
-    AnswerFileDialog(bogus);
+    // Its bytes read as a format the reader does not decode: the user is told so.
+    QString told;
+    AnswerFileDialog(bogus, [&told](QMessageBox* box) {
+        told = box->windowTitle() + "|" + box->text();
+        test::ClickThroughWindow(box->button(QMessageBox::Ok));
+    });
     test::ClickThroughWindow(f.Controls().WaveWavFile);
+    QCOMPARE(told, QStringLiteral("Kettrik|Sorry, compressed wav, i dont grok that yet!"));
     QCOMPARE(GetText(f.Osc.WavFile).size(), std::size_t{0});
     QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
     QVERIFY(f.Controls().WaveSine->isChecked());

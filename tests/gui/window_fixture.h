@@ -95,6 +95,11 @@ struct Window {
         return images;
     }
     QString Title() const { return Dialog->windowTitle(); }
+    // Renders run on a worker: waits, handling events as a person's session would, until
+    // the window has taken the result of the render that runs.
+    bool WaitForRender(int timeoutMs = 60000) const {
+        return QTest::qWaitFor([this] { return !Dialog->Rendering(); }, timeoutMs);
+    }
     QTemporaryDir Folder;
     SettingsStore Settings;
     AudioPlayer Player;

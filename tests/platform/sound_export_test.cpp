@@ -1,8 +1,14 @@
 #include "platform/sound_export.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,7 +122,7 @@ TEST(RenderToFile, everyFormatHoldsTheEngineMixAsItsReadersSeeIt) {
         const std::string name(ExportFormatName(c.Format));
         const std::string path = dir.File(name + std::string(ExportExtension(c.Format)));
         auto sound = LoudSound();
-        const ExportOutcome outcome = RenderToFile(path, *sound, c.Format);
+        const RenderResult outcome = RenderToFile(path, *sound, c.Format);
         ASSERT_TRUE(outcome.Written) << name;
         EXPECT_EQ(outcome.Samples, 882) << name;
         EXPECT_NEAR(outcome.Peak, 1.7, 0.01) << name;
@@ -213,7 +219,7 @@ TEST(RenderToFile, aFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
         auto sound = LoudSound();
         const std::string path =
             dir.File("missing-folder/out") + std::string(ExportExtension(format));
-        const ExportOutcome outcome = RenderToFile(path, *sound, format);
+        const RenderResult outcome = RenderToFile(path, *sound, format);
         EXPECT_FALSE(outcome.Written) << ExportFormatName(format);
         // The render state is cleared all the same, so the next render starts afresh.
         EXPECT_EQ(std::memcmp(&sound->Oscillators[0].Render, &LoudSound()->Oscillators[0].Render,
@@ -222,9 +228,46 @@ TEST(RenderToFile, aFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
     }
     // A rate FLAC cannot hold is refused, not written wrong.
     auto sound = LoudSound();
-    EXPECT_FALSE(RenderToFile(dir.File("fast.flac"), sound->Oscillators, 768000, sound->Count,
-                              ExportFormat::Flac16)
-                     .Written);
+    sound->SampleFrequency = 768000;
+    const RenderResult fast = RenderToFile(dir.File("fast.flac"), *sound, ExportFormat::Flac16);
+    EXPECT_FALSE(fast.Written);
+    EXPECT_NE(fast.Error.find("sample rate"), std::string::npos) << fast.Error;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("fast.flac")));
+}
+
+// The largest resident size the process has had, in KiB.
+long PeakResidentKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Ten minutes of sound in every encoded format: the samples stream to the encoder and the file,
+// so memory stays flat (a float file of this sound alone is 53 MB). Each export runs in a
+// child process, whose peak is its own.
+TEST(RenderToFile, longExportsStreamWithFlatMemory) {
+    test::TempDir dir;
+    for (const ExportFormat format :
+         {ExportFormat::Float, ExportFormat::Wav24, ExportFormat::Flac24}) {
+        SCOPED_TRACE(std::string(ExportFormatName(format)));
+        auto sound = LoudSound();
+        sound->SampleFrequency = 22050;
+        sound->Oscillators[0].EndT = 600'000;
+        const std::string path = dir.File("long") + std::string(ExportExtension(format));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const long before = PeakResidentKiB();
+            const RenderResult result = RenderToFile(path, *sound, format);
+            const long grown = PeakResidentKiB() - before;
+            std::fprintf(stderr, "peak grew by %ld KiB\n", grown);
+            ::_exit(result.Written && result.Samples == 22050 * 600 && grown < 16 * 1024 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_GT(std::filesystem::file_size(path), 1'000'000u);
+    }
 }
 
 TEST(ExportFormatName, namesGoBothWays) {

@@ -227,8 +227,8 @@ TEST(KitInJalv, playsTheExampleKitsKickOnNote36ThroughJack) {
     auto sound = std::make_unique<Sound>();
     LoadSound(std::string(EXAMPLES_DIR) + "/kick.ktu", *sound);
     NoiseGenerator noise;
-    const std::vector<float> kick =
-        RenderToBuffer(sound->Oscillators, sound->Count, Rate, noise, Rate * 30);
+    sound->SampleFrequency = Rate;
+    const std::vector<float> kick = RenderToBuffer(*sound, noise, Rate * 30);
     ASSERT_FALSE(kick.empty());
     const auto audible = [](float v) { return v != 0.0f; };
     const auto kickStart = std::find_if(kick.begin(), kick.end(), audible) - kick.begin();

@@ -29,8 +29,7 @@ std::vector<float> CoreRender(const std::string& path, std::int32_t rate) {
     LoadSound(path, *sound);
     sound->SampleFrequency = rate;
     NoiseGenerator noise;
-    return RenderToBuffer(sound->Oscillators, sound->Count, rate, noise,
-                          static_cast<std::int32_t>(kit::MaxPadSeconds * rate));
+    return RenderToBuffer(*sound, noise, static_cast<std::int32_t>(kit::MaxPadSeconds * rate));
 }
 
 // ref placed at frame `at` of a buffer of n frames, times gain.
@@ -360,8 +359,8 @@ TEST(KitPlugin, aRelativeSampleIsFoundBesideTheSoundFile) {
     LoadSound(knock, *sound);
     SetText(sound->Oscillators[0].WavFile, std::string(EXAMPLES_DIR) + "/samples/knock.wav");
     NoiseGenerator noise;
-    const std::vector<float> ref =
-        RenderToBuffer(sound->Oscillators, sound->Count, 44100, noise, 1 << 30);
+    sound->SampleFrequency = 44100;
+    const std::vector<float> ref = RenderToBuffer(*sound, noise, 1 << 30);
     EXPECT_EQ(host.Render(static_cast<std::uint32_t>(ref.size()), {{0, {0x90, 36, 127}}}), ref);
 }
 
