@@ -14,6 +14,7 @@
 #include "platform/document_types.h"
 #include "platform/executable_path.h"
 #include "platform/file_associations.h"
+#include "platform/settings_carry_over.h"
 #include "platform/settings_store.h"
 #include "platform/termination_signals.h"
 
@@ -57,6 +58,7 @@ int CKettrikApp::Run(const QStringList& arguments) {
     QGuiApplication::setDesktopFileName(desktopName);
 
     SettingsStore settings;
+    CarryOverOldSettings(settings);
     AudioPlayer player;
     {
         CMainDialog window(settings, player, ParseCommandLine(arguments));

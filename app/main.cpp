@@ -3,8 +3,10 @@
 
 #include "app/command_line.h"
 #include "app/kettrik_app.h"
+#include "model/atomic_file.h"
 
 int main(int argc, char** argv) {
+    kettrik::FailWritesPastSizeLimit();
     // Answered before any window system is touched, so they work on a console or over ssh.
     QStringList raw;
     for (int i = 1; i < argc; ++i) {

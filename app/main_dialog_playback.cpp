@@ -282,7 +282,7 @@ void CMainDialog::ExportWav() {
                                   CKettrikFileDialog::OverwritePrompt,
                               filter, this, settings_, player_);
     const auto remembered = ExportFormatFromName(
-        settings_.GetString(settings::Kettrik, settings::ExportFormat, "wav16"));
+        settings_.GetString(settings::Export, settings::ExportFormat, "wav16"));
     const auto first = std::begin(ExportFormats);
     dialog.SelectFilter(static_cast<int>(
         std::find(first, std::end(ExportFormats), remembered.value_or(ExportFormat::Wav16)) -
@@ -295,7 +295,7 @@ void CMainDialog::ExportWav() {
     const ExportFormat format = chosen >= 0 && chosen < static_cast<int>(std::size(ExportFormats))
                                     ? ExportFormats[chosen]
                                     : ExportFormat::Wav16;
-    settings_.WriteString(settings::Kettrik, settings::ExportFormat, ExportFormatName(format));
+    settings_.WriteString(settings::Export, settings::ExportFormat, ExportFormatName(format));
     CommitChanges();
     StartRender(LocalPath(path), format, true, [this, path](const RenderResult& result) {
         if (!result.Written && !result.Cancelled) {

@@ -30,9 +30,15 @@ QString WebLinkAddress(int command) {
 }
 
 QString WebPageAddress(const QString& address, const QString& build, int connection) {
+    // An address with a query of its own (a news link may have one) gets ours after it,
+    // joined by "&"; a fragment stays at the end, where it belongs.
+    const qsizetype fragment = address.indexOf(QLatin1Char('#'));
+    const QString base = fragment < 0 ? address : address.left(fragment);
+    const QString tail = fragment < 0 ? QString() : address.mid(fragment);
+    const QLatin1Char joint = base.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
     // QString::number never uses the locale's digits or signs.
-    return address + QStringLiteral("?KettrikVersion=") + build + QStringLiteral("&Link=") +
-           QString::number(connection);
+    return base + joint + QStringLiteral("KettrikVersion=") + build + QStringLiteral("&Link=") +
+           QString::number(connection) + tail;
 }
 
 } // namespace kettrik

@@ -10,7 +10,8 @@ namespace kettrik {
 // command.
 QString WebLinkAddress(int command);
 
-// address + "?KettrikVersion=" + build + "&Link=" + connection.
+// address + "?KettrikVersion=" + build + "&Link=" + connection; "&" instead of the "?" when
+// the address has a query already, and before a "#fragment".
 QString WebPageAddress(const QString& address, const QString& build, int connection);
 
 } // namespace kettrik

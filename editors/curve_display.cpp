@@ -74,9 +74,10 @@ void CCurveDisplay::paintEvent(QPaintEvent* event) {
     handles_ = HandlePositions(frame, points, valueRange, TimeRange);
     const int height = frame.Height();
     const int span = handles_.EndX - handles_.StartX;
-    // Columns left of the graph are never seen; starting at its edge keeps the loop short
-    // whatever time was typed.
-    for (int i = std::max(0, frame.Left - handles_.StartX); i < span; ++i) {
+    // Columns left of the display are never seen; starting at its edge keeps the loop short
+    // whatever time was typed. A curve that starts before 0 ms runs through the frame to the
+    // very edge, as every column from its start is drawn.
+    for (int i = std::max(0, -handles_.StartX); i < span; ++i) {
         const int x = handles_.StartX + i;
         if (x > frame.Right) {
             break;

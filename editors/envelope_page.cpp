@@ -162,12 +162,11 @@ void CEnvelopePage::RefreshPage(bool rescale) {
     StartTimeEdit()->ShowValue(*bound_.StartT, snap);
     EndTimeEdit()->ShowValue(*bound_.EndT, snap);
     {
-        // The amount takes the value of its text, also when the text did not change.
+        // Shown to five digits; the stored amount keeps its precision until the user types.
         const QSignalBlocker blocker(AmountBox());
         ShowTextFromStart(AmountBox(),
                           QString::fromStdString(FormatGeneral(*bound_.ModulationAmount, 5)));
     }
-    OnAmountBoxChanged();
     {
         QComboBox* list = ModulationList();
         const QSignalBlocker blocker(list);
@@ -176,12 +175,13 @@ void CEnvelopePage::RefreshPage(bool rescale) {
     }
     changeHandling_ = true;
     {
-        // Read back like a typed shape: the stored shape becomes its five-digit text and the
-        // slider follows.
+        // Shown to five digits and the slider follows; a shape read from a file keeps all its
+        // digits, so looking at a page never changes the sound.
         const QSignalBlocker blocker(ShapeBox());
         ShowTextFromStart(ShapeBox(), QString::fromStdString(FormatGeneral(*bound_.CurveShape, 5)));
+        const QSignalBlocker sliderBlocker(ShapeSlider());
+        ShapeSlider()->setValue(ShapeSliderPosition(*bound_.CurveShape));
     }
-    OnShapeBoxChanged();
     if (rescale) {
         CurveDisplay()->Rescale(1.1);
     }

@@ -1,6 +1,7 @@
 #include "editors/wave_preview.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,8 +53,12 @@ void CWavePreview::paintEvent(QPaintEvent* event) {
     if (opened) {
         OpenWavSource(o, host_ != nullptr ? host_->SoundFolder() : std::string());
     }
-    if (o.WaveForm == WavFileWave && o.Render.Source.Cache == nullptr) {
-        o.WaveForm = Sine; // a missing or unreadable file sounds as a sine
+    // A missing or unreadable file is drawn as a sine, and said to be missing; the sound keeps
+    // its waveform, so the file works again once it is back.
+    const std::int32_t storedForm = o.WaveForm;
+    fileMissing_ = o.WaveForm == WavFileWave && o.Render.Source.Cache == nullptr;
+    if (fileMissing_) {
+        o.WaveForm = Sine;
     }
     const QColor colour(WaveColour);
     int previous = half;
@@ -72,8 +77,14 @@ void CWavePreview::paintEvent(QPaintEvent* event) {
     if (opened) {
         CloseWavSource(o);
     }
+    o.WaveForm = storedForm;
     Run(painter, area.Left + w, area.Top + half, area.Top + previous, colour);
     o.Render.Phase = 0.0;
+    if (fileMissing_) {
+        painter.setPen(Qt::darkRed);
+        painter.drawText(QRect(area.Left, area.Top, w, h), Qt::AlignHCenter | Qt::AlignBottom,
+                         MissingFileText());
+    }
 }
 
 void CWavePreview::mouseMoveEvent(QMouseEvent* event) {

@@ -20,6 +20,10 @@ public:
     void SetHost(const EditorHost* host) { host_ = host; }
 
     static constexpr QRgb WaveColour = 0xff0080f0;
+    // Said under the picture while the WAV file cannot be read.
+    static QString MissingFileText() { return QStringLiteral("WAV file missing"); }
+    // Whether the last drawing found the oscillator's WAV file missing or unreadable.
+    bool FileMissing() const { return fileMissing_; }
 
 signals:
     // A drag through a point that a shaped sine can reach: the shape that does it.
@@ -32,6 +36,7 @@ protected:
 private:
     Oscillator* oscillator_ = nullptr;
     const EditorHost* host_ = nullptr;
+    bool fileMissing_ = false;
 };
 
 } // namespace kettrik

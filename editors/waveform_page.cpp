@@ -115,17 +115,20 @@ void CWaveformPage::BindWaveform(Oscillator& oscillator) {
     }
     UpdateWavControls();
     changeHandling_ = true;
-    // Written like typed text: the stored shape and noise take the values of their texts.
+    // Shown to six digits; the stored values keep all theirs until the user types, so
+    // looking at the page never changes the sound.
     const auto write = [](QLineEdit* box, const std::string& text) {
         const QSignalBlocker blocker(box);
         ShowTextFromStart(box, QString::fromStdString(text));
     };
     write(ui_.ShapeBox, FormatGeneral(oscillator.CurveShape2, 6));
-    OnShapeBoxChanged();
+    {
+        const QSignalBlocker blocker(ShapeSlider());
+        ShapeSlider()->setValue(ShapeSliderPosition(oscillator.CurveShape2));
+    }
     write(ui_.NoiseFactor, FormatGeneral(oscillator.NoiseBW, 6));
-    OnNoiseFactorChanged();
     write(ui_.NoiseType, FormatInt(oscillator.NoiseChangeRate));
-    OnNoiseTypeChanged();
+    Preview()->update();
     ui_.LoopWav->setChecked(oscillator.LoopWav != 0);
 }
 
@@ -175,7 +178,7 @@ void CWaveformPage::Browse() {
     QString chosen;
     {
         CKettrikFileDialog dialog(
-            true, QStringLiteral(".WAV"), QString(), CKettrikFileDialog::HideReadOnly,
+            true, QStringLiteral(".wav"), QString(), CKettrikFileDialog::HideReadOnly,
             QString::fromLatin1(CKettrikFileDialog::WaveFilter), this, settings_, player_);
         if (dialog.exec() == QDialog::Accepted) {
             chosen = dialog.PathName();

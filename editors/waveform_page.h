@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "model/sound.h"
+#include "model/sound_file.h"
 #include "resources/waveform_page_controls.h"
 
 namespace kettrik {
@@ -29,8 +30,9 @@ public:
     QSlider* ShapeSlider() const;
     QLineEdit* ShapeBox() const;
 
-    // The longest WAV file path the oscillator can hold, in bytes.
-    static constexpr int WavPathLimit = TextCapacity - 1;
+    // The longest WAV file path a sound keeps, in bytes: the oscillator could hold a few more,
+    // but a saved sound reads back no more than this, and a cut path names another file.
+    static constexpr int WavPathLimit = static_cast<int>(StoredTextLimit);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,10 @@
 #include "engine/temp_wav_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +43,10 @@ std::string Hex8(std::int32_t value) {
 
 constexpr std::string_view FolderPrefix = "kettrik-orvalene-";
 constexpr const char* OwnerRecord = "instance";
+constexpr const char* DragFolder = "drag";
+// The third word of the record: the instance holds an flock on the record while it runs,
+// which tells live from dead even across pid namespaces, where its pid means nothing.
+constexpr std::string_view LockedMark = "locked";
 
 bool IsHex8(std::string_view text) {
     return text.size() == 8 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -77,37 +86,79 @@ bool IsOurTempFileName(std::string_view name) {
     });
 }
 
+// The copy a careful writer makes beside a file while it writes it: NAME.tmp-DIGITS. A run
+// that was killed leaves it behind.
+bool IsWritersCopy(std::string_view name) {
+    const auto mark = name.rfind(".tmp-");
+    return mark != std::string_view::npos && mark + 5 < name.size() &&
+           name.substr(mark + 5).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Owned by the user this process runs as, and not a link to something else.
+bool OwnedByUs(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+
 bool IsStale(const fs::path& folder) {
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(folder, error)) ||
-        !fs::is_regular_file(fs::symlink_status(folder / OwnerRecord, error))) {
+        !fs::is_regular_file(fs::symlink_status(folder / OwnerRecord, error)) ||
+        !OwnedByUs(folder) || !OwnedByUs(folder / OwnerRecord)) {
         return false;
     }
     std::ifstream in(folder / OwnerRecord);
-    std::string pid, started;
+    std::string pid, started, mark;
     if (!(in >> pid >> started) || pid.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
+    if (in >> mark && mark == LockedMark) {
+        // The running instance holds the lock; a lock that can be taken has no holder left.
+        const int fd = ::open((folder / OwnerRecord).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    }
     return ProcessIdentity(pid) != pid + " " + started;
+}
+
+// The files of a folder, when every one of them is ours to remove: regular files with the
+// names we give, and (when dragFolder) any WAV named after a sound.
+bool CollectOwnFiles(const fs::path& folder, bool dragFolder, std::vector<fs::path>& files) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const fs::file_status status = it->symlink_status(error);
+        if (!dragFolder && name == DragFolder && fs::is_directory(status)) {
+            if (!OwnedByUs(it->path()) || !CollectOwnFiles(it->path(), true, files)) {
+                return false;
+            }
+            files.push_back(it->path()); // after its files
+            continue;
+        }
+        const bool ours =
+            dragFolder ? name.ends_with(".wav") || IsWritersCopy(name)
+                       : name == OwnerRecord || IsOurTempFileName(name) || IsWritersCopy(name);
+        if (!fs::is_regular_file(status) || !ours) {
+            return false;
+        }
+        files.push_back(it->path());
+    }
+    return !error;
 }
 
 // Removes the folder when it holds nothing but our files; anything else keeps it whole.
 bool RemoveStaleFolder(const fs::path& folder) {
     std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!fs::is_regular_file(it->symlink_status(error)) ||
-            (name != OwnerRecord && !IsOurTempFileName(name))) {
-            return false;
-        }
-        files.push_back(it->path());
-    }
-    if (error) {
+    if (!CollectOwnFiles(folder, false, files)) {
         return false;
     }
+    std::error_code error;
     // The record goes last: a sweep cut short still knows the folder next time.
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    std::stable_sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         return (a.filename() == OwnerRecord) < (b.filename() == OwnerRecord);
     });
     for (const fs::path& file : files) {
@@ -140,19 +191,33 @@ struct PrivateFolder {
             }
         }
     }
+    int LockFd = -1; // held for as long as the process runs
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
     ~PrivateFolder() {
         if (!Path.empty()) {
             std::error_code ignored;
             fs::remove(fs::path(Path) / OwnerRecord, ignored);
             fs::remove(Path, ignored);
         }
+        if (LockFd >= 0) {
+            ::close(LockFd);
+        }
     }
-    void RecordOwner() const {
+    void RecordOwner() {
         const std::string identity = ProcessIdentity("self");
         if (identity.empty()) {
             return; // nothing to tell a later start by; the folder is simply never swept
         }
-        std::ofstream(fs::path(Path) / OwnerRecord) << identity << '\n';
+        const fs::path record = fs::path(Path) / OwnerRecord;
+        LockFd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (LockFd < 0) {
+            return;
+        }
+        const bool locked = ::flock(LockFd, LOCK_EX | LOCK_NB) == 0;
+        const std::string text =
+            identity + (locked ? " " + std::string(LockedMark) : std::string()) + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(LockFd, text.data(), text.size());
     }
 };
 

@@ -2,14 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace kettrik {
 
@@ -44,6 +51,104 @@ std::string FolderOf(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+// The copy's name beside the target: the target's name, cut where needed so that the name
+// with its suffix still fits the folder's limit, then ".tmp-" and random digits. A target
+// whose name is itself near the limit can then still be written.
+std::string TemporaryPathFor(const std::string& target) {
+    const std::filesystem::path path(target);
+    const std::string folder = FolderOf(target);
+    std::string name = path.filename().string();
+    std::size_t limit = NAME_MAX;
+    if (const long folderLimit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        folderLimit > 0 && static_cast<unsigned long>(folderLimit) < limit) {
+        limit = static_cast<std::size_t>(folderLimit);
+    }
+    const std::string suffix = ".tmp-" + RandomDigits();
+    const std::size_t room = limit > suffix.size() ? limit - suffix.size() : 0;
+    if (name.size() > room) {
+        std::size_t cut = room;
+        // Never in the middle of a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) {
+            --cut;
+        }
+        name.resize(cut);
+    }
+    const std::filesystem::path parent = path.parent_path();
+    return (parent.empty() ? name : (parent / name).string()) + suffix;
+}
+
+// The extended attributes a replaced file keeps: its access list and the user's own
+// attributes (tags, origin, checksums). Security labels belong to the system.
+bool KeptAttribute(std::string_view name) {
+    return name == "system.posix_acl_access" || name.starts_with("user.");
+}
+
+// Reads a list or a value whose size can change between asking and reading.
+template <typename Call> bool ReadSized(std::vector<char>& buffer, Call call) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0) {
+            return false;
+        }
+        buffer.resize(static_cast<std::size_t>(size));
+        const ssize_t got = call(buffer.data(), buffer.size());
+        if (got >= 0) {
+            buffer.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Gives the copy the target's access list and user attributes, and takes from it an access
+// list the folder's default list gave it. False when something that must be kept could not
+// be copied: the target is then rewritten in place, which keeps everything.
+bool CopyKeptAttributes(int from, int to) {
+    std::vector<char> names;
+    if (!ReadSized(names, [from](char* data, std::size_t size) {
+            return ::flistxattr(from, data, size);
+        })) {
+        return errno == ENOTSUP;
+    }
+    bool targetHasAccessList = false;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        if (!KeptAttribute(name)) {
+            continue;
+        }
+        targetHasAccessList = targetHasAccessList || name == "system.posix_acl_access";
+        if (!ReadSized(value, [from, &name](char* data, std::size_t size) {
+                return ::fgetxattr(from, name.c_str(), data, size);
+            })) {
+            if (errno == ENODATA) {
+                continue; // removed meanwhile
+            }
+            return false;
+        }
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+            return false;
+        }
+    }
+    if (!targetHasAccessList && ::fremovexattr(to, "system.posix_acl_access") != 0 &&
+        errno != ENODATA && errno != ENOTSUP) {
+        return false;
+    }
+    return true;
+}
+
+// The copies that exist now, so that a signal that ends the program can remove them. Written
+// and read without locks: a handler may run at any moment, on any thread.
+struct LiveTemporary {
+    std::atomic<int> State{0}; // 0 free, 1 being filled or emptied, 2 holds a path
+    std::array<char, PATH_MAX> Path{};
+};
+std::array<LiveTemporary, 32> liveTemporaries;
+
 // Flushes a folder's entries, so a rename survives a crash. Some file systems cannot flush a
 // folder; that is no reason to call the write failed.
 void SyncFolder(const std::string& folder) {
@@ -73,6 +178,40 @@ int AnonymousScratchFile() {
 }
 
 } // namespace
+
+int RegisterTemporaryFile(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (std::size_t slot = 0; slot < liveTemporaries.size(); ++slot) {
+        LiveTemporary& live = liveTemporaries[slot];
+        int expected = 0;
+        if (live.State.compare_exchange_strong(expected, 1)) {
+            std::memcpy(live.Path.data(), path.c_str(), path.size() + 1);
+            live.State.store(2);
+            return static_cast<int>(slot);
+        }
+    }
+    return -1;
+}
+
+void ForgetTemporaryFile(int slot) {
+    if (slot >= 0 && static_cast<std::size_t>(slot) < liveTemporaries.size()) {
+        liveTemporaries[static_cast<std::size_t>(slot)].State.store(0);
+    }
+}
+
+void RemoveTemporaryFilesNow() {
+    for (LiveTemporary& live : liveTemporaries) {
+        if (live.State.load() == 2) {
+            ::unlink(live.Path.data());
+        }
+    }
+}
+
+void FailWritesPastSizeLimit() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string ErrorText(int errorNumber) {
     return std::error_code(errorNumber, std::generic_category()).message();
@@ -142,11 +281,12 @@ bool AtomicFileWriter::Open(const std::string& targetPath) {
 
     int createError = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string candidate = targetPath_ + ".tmp-" + RandomDigits();
+        std::string candidate = TemporaryPathFor(targetPath_);
         fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                      exists ? S_IRUSR | S_IWUSR : 0666);
         if (fd_ >= 0) {
             tempPath_ = std::move(candidate);
+            tempSlot_ = RegisterTemporaryFile(tempPath_);
             break;
         }
         createError = errno;
@@ -170,13 +310,15 @@ bool AtomicFileWriter::Open(const std::string& targetPath) {
         return true;
     }
     if (exists && mode_ == Mode::Replace) {
-        // The copy takes the target's owner, group and mode; where it cannot (another
+        // The copy takes the target's owner, group, access list, user attributes and mode
+        // (the mode last: changing the owner clears set-id bits); where it cannot (another
         // user's file in a shared folder), the target is rewritten instead of replaced.
         struct stat copy {};
         const bool owned = ::fstat(fd_, &copy) == 0 &&
                            ((copy.st_uid == existing.st_uid && copy.st_gid == existing.st_gid) ||
                             ::fchown(fd_, existing.st_uid, existing.st_gid) == 0);
-        if (!owned || ::fchmod(fd_, existing.st_mode & 07777) != 0) {
+        if (!owned || !CopyKeptAttributes(targetFd_, fd_) ||
+            ::fchmod(fd_, existing.st_mode & 07777) != 0) {
             mode_ = Mode::InPlace;
         }
     }
@@ -240,13 +382,31 @@ void AtomicFileWriter::Write(const void* data, std::size_t size) {
     }
 }
 
-// Rewrites the target from the complete copy: over the old bytes from the start, then cut to
-// the new length, so the file is never shorter than what is already written.
+// Rewrites the target from the complete copy: the new length is reserved first, so a full
+// disk or a size limit fails before a single old byte is overwritten; then over the old
+// bytes from the start, then cut to the new length.
 bool AtomicFileWriter::CopyIntoTarget() {
     const off_t size = ::lseek(fd_, 0, SEEK_END);
     if (size < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
         Fail(errno);
         return false;
+    }
+    struct stat before {};
+    if (::fstat(targetFd_, &before) != 0) {
+        Fail(errno);
+        return false;
+    }
+    if (size > 0) {
+        const int reserved = ::posix_fallocate(targetFd_, 0, size);
+        // A file system that cannot reserve at all leaves the plain rewrite as the only way.
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            struct stat after {};
+            if (::fstat(targetFd_, &after) == 0 && after.st_size != before.st_size) {
+                [[maybe_unused]] const int undone = ::ftruncate(targetFd_, before.st_size);
+            }
+            Fail(reserved);
+            return false;
+        }
     }
     std::string block(BlockBytes, '\0');
     off_t offset = 0;
@@ -305,7 +465,9 @@ bool AtomicFileWriter::Commit() {
             Fail(errno);
         }
         if (!failed_) {
-            tempPath_.clear(); // it is the target now
+            ForgetTemporaryFile(tempSlot_); // it is the target now
+            tempSlot_ = -1;
+            tempPath_.clear();
             SyncFolder(FolderOf(targetPath_));
         }
         break;
@@ -320,6 +482,8 @@ bool AtomicFileWriter::Commit() {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
+    ForgetTemporaryFile(tempSlot_);
+    tempSlot_ = -1;
     return !failed_;
 }
 
@@ -352,6 +516,8 @@ void AtomicFileWriter::Abandon() {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
+    ForgetTemporaryFile(tempSlot_);
+    tempSlot_ = -1;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string* reason) {

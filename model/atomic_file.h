@@ -8,7 +8,9 @@
 // the target is rewritten in place from the complete copy instead, so every name keeps
 // seeing one file. A target that is not a regular file (a pipe, a device, /dev/stdout) is
 // written into directly. A target the user may not write is refused before anything is
-// written; its permissions are the user's decision, not the folder's.
+// written; its permissions are the user's decision, not the folder's. A replacing copy gets
+// the target's access list and user attributes too; an in-place rewrite reserves the new
+// length before it overwrites anything, so a full disk leaves the old contents whole.
 #pragma once
 
 #include <atomic>
@@ -30,9 +32,9 @@ public:
     void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     // Checks that the target may be written and creates the temporary copy beside it (a
-    // symbolic link is followed, so the file it points at is written): the target's name +
-    // ".tmp-" + random digits, created exclusively. False when the target may not be
-    // written or no copy can be made; Error() then says why.
+    // symbolic link is followed, so the file it points at is written): the target's name
+    // (cut to fit the folder's name limit) + ".tmp-" + random digits, created exclusively. False
+    // when the target may not be written or no copy can be made; Error() then says why.
     bool Open(const std::string& targetPath);
     // Buffered; a failure is remembered and reported by Commit.
     void Write(const void* data, std::size_t size);
@@ -63,6 +65,7 @@ private:
     std::string pending_; // written in large blocks
     std::string targetPath_;
     std::string tempPath_; // empty when the copy has no name
+    int tempSlot_ = -1;    // its entry among the files a signal removes
     std::string error_;
     bool failed_ = false;
     const std::atomic<bool>* cancel_ = nullptr;
@@ -71,6 +74,18 @@ private:
 // The whole file in one go. When it fails and reason is given, *reason says why.
 bool WriteFileAtomically(const std::string& path, std::string_view contents,
                          std::string* reason = nullptr);
+
+// Files of this process that must go if it is killed. Register returns an entry for Forget
+// (-1 when there is no room: the file is then only removed the ordinary way). Every copy an
+// AtomicFileWriter makes is registered while it exists.
+int RegisterTemporaryFile(const std::string& path);
+void ForgetTemporaryFile(int slot);
+// Removes the registered files; safe to call from a signal handler.
+void RemoveTemporaryFilesNow();
+
+// A write past the file-size limit (ulimit -f) then fails with "File too large" like any other
+// failed write, instead of killing the program with SIGXFSZ. Every program calls it first.
+void FailWritesPastSizeLimit();
 
 // The system's wording of an error number.
 std::string ErrorText(int errorNumber);

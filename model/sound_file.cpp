@@ -13,7 +13,7 @@ namespace kettrik {
 
 namespace {
 
-constexpr std::size_t TextChars = 249;
+constexpr std::size_t TextChars = StoredTextLimit;
 constexpr std::size_t NumberChars = 62;
 constexpr std::size_t PreviewChars = 127;
 constexpr std::string_view CompanionSuffix = "Escaped";

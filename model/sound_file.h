@@ -9,11 +9,16 @@
 // with what the main key reads, so files edited by other programs read as the main key says.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "model/sound.h"
 
 namespace kettrik {
+
+// The longest text (WavFile, Comment) a sound file reads back, in bytes: longer ones are cut
+// there on reading.
+inline constexpr std::size_t StoredTextLimit = 249;
 
 // Reads a sound. Always gives a usable sound: a missing or unreadable file reads as the
 // defaults (one Off oscillator at 22050 Hz). Count is the stored last position + 1, limited

@@ -1,30 +1,14 @@
 #include "news/movie_loader.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-
 namespace kettrik {
-
-namespace {
-
-constexpr int MaxRedirects = 5;
-
-bool Oversized(const QNetworkReply* reply, qint64 limit) {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return reply->bytesAvailable() > limit || (length.isValid() && length.toLongLong() > limit);
-}
-
-} // namespace
 
 MovieLoader::MovieLoader(QObject* parent) : QObject(parent) {}
 
 MovieLoader::~MovieLoader() {
-    for (auto& [layer, reply] : replies_) {
-        if (reply) {
-            reply->disconnect(this);
-            reply->abort();
+    for (auto& [layer, fetch] : fetches_) {
+        if (fetch) {
+            fetch->disconnect(this);
+            fetch->Abort();
         }
     }
 }
@@ -36,63 +20,43 @@ void MovieLoader::Fetch(int layer, const QUrl& address) {
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         return;
     }
-    if (network_ == nullptr) {
-        network_ = new QNetworkAccessManager(this);
-    }
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
-    request.setTransferTimeout(static_cast<int>(limits_.Timeout.count()));
-    QNetworkReply* reply = network_->get(request);
-    replies_[layer] = reply;
-
-    const qint64 limit = limits_.MaxBytes;
-    const auto abortWhenOversized = [reply, limit] {
-        if (Oversized(reply, limit)) {
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, abortWhenOversized);
-    connect(reply, &QNetworkReply::readyRead, reply, abortWhenOversized);
-    // The transfer timeout only notices silence; a server that trickles is stopped here.
-    QTimer::singleShot(limits_.Timeout, reply, [reply] { reply->abort(); });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, layer, reply] { Finished(layer, reply); });
+    auto* fetch = new HttpGet(address, limits_, this);
+    fetches_[layer] = fetch;
+    connect(fetch, &HttpGet::Finished, this, [this, layer, fetch](bool ok, const QByteArray& body) {
+        Finished(layer, fetch, ok, body);
+    });
+    fetch->Start();
 }
 
 void MovieLoader::Cancel(int layer) {
-    const auto found = replies_.find(layer);
-    if (found == replies_.end()) {
+    const auto found = fetches_.find(layer);
+    if (found == fetches_.end()) {
         return;
     }
-    QPointer<QNetworkReply> reply = found->second;
-    replies_.erase(found);
-    if (reply) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    QPointer<HttpGet> fetch = found->second;
+    fetches_.erase(found);
+    if (fetch) {
+        fetch->disconnect(this);
+        fetch->Abort();
+        fetch->deleteLater();
     }
 }
 
 bool MovieLoader::IsLoading(int layer) const {
-    const auto found = replies_.find(layer);
-    return found != replies_.end() && found->second && found->second->isRunning();
+    const auto found = fetches_.find(layer);
+    return found != fetches_.end() && found->second && found->second->IsRunning();
 }
 
-void MovieLoader::Finished(int layer, QNetworkReply* reply) {
-    reply->deleteLater();
-    const auto found = replies_.find(layer);
-    if (found == replies_.end() || found->second != reply) {
+void MovieLoader::Finished(int layer, HttpGet* fetch, bool ok, const QByteArray& body) {
+    fetch->deleteLater();
+    const auto found = fetches_.find(layer);
+    if (found == fetches_.end() || found->second != fetch) {
         return;
     }
-    replies_.erase(found);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 ||
-        Oversized(reply, limits_.MaxBytes)) {
-        return;
+    fetches_.erase(found);
+    if (ok) {
+        emit Loaded(layer, body);
     }
-    emit Loaded(layer, reply->readAll());
 }
 
 } // namespace kettrik

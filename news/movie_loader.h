@@ -1,8 +1,8 @@
 // Fetches movies for the banner's layers over HTTP. What comes back is untrusted: every fetch
-// is bounded in time and size, and a fetch that fails in any way simply delivers nothing.
+// is bounded in time and size, headers included, and a fetch that fails in any way simply
+// delivers nothing.
 #pragma once
 
-#include <chrono>
 #include <map>
 
 #include <QByteArray>
@@ -10,15 +10,11 @@
 #include <QPointer>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "news/http_get.h"
 
 namespace kettrik {
 
-struct MovieLoadLimits {
-    std::chrono::milliseconds Timeout{15000}; // for the whole fetch, redirects included
-    qint64 MaxBytes = qint64{256} * 1024;
-};
+using MovieLoadLimits = HttpGetLimits;
 
 class MovieLoader : public QObject {
     Q_OBJECT
@@ -37,11 +33,10 @@ signals:
     void Loaded(int layer, const QByteArray& body);
 
 private:
-    void Finished(int layer, QNetworkReply* reply);
+    void Finished(int layer, HttpGet* fetch, bool ok, const QByteArray& body);
 
     MovieLoadLimits limits_;
-    QNetworkAccessManager* network_ = nullptr; // made with the first fetch
-    std::map<int, QPointer<QNetworkReply>> replies_;
+    std::map<int, QPointer<HttpGet>> fetches_;
 };
 
 } // namespace kettrik

@@ -27,7 +27,7 @@ bool Storable(const std::string& path) {
 void Write(SettingsStore& settings, const std::vector<std::string>& list) {
     for (int i = 0; i < MaxRecentSounds; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        settings.WriteString(settings::Kettrik, Key(i),
+        settings.WriteString(settings::RecentSounds, Key(i),
                              index < list.size() ? Stored(list[index]) : std::string());
     }
 }
@@ -37,7 +37,7 @@ void Write(SettingsStore& settings, const std::vector<std::string>& list) {
 std::vector<std::string> RecentSounds(const SettingsStore& settings) {
     std::vector<std::string> list;
     for (int i = 0; i < MaxRecentSounds; ++i) {
-        std::string path = settings.GetString(settings::Kettrik, Key(i), "");
+        std::string path = settings.GetString(settings::RecentSounds, Key(i), "");
         if (Storable(path) && std::find(list.begin(), list.end(), path) == list.end()) {
             list.push_back(std::move(path));
         }

@@ -34,6 +34,12 @@ private:
 namespace settings {
 inline constexpr std::string_view Kettrik = "Kettrik";
 inline constexpr std::string_view FileDialog = "KettrikFileDialog";
+// The program's own later keys live apart from `Kettrik`, whose keys the news may set: a news
+// text must not be able to plant a file in File > Recent Sounds or choose the export format.
+inline constexpr std::string_view RecentSounds = "KettrikRecentSounds";
+inline constexpr std::string_view Export = "KettrikExport";
+// Set in a section once older settings have been carried into it.
+inline constexpr std::string_view CarriedOver = "CarriedOver";
 
 inline constexpr std::string_view ShowNotes = "ShowNotes";
 inline constexpr std::string_view SnapToNotes = "SnapToNotes";

@@ -47,6 +47,17 @@ Qt::Alignment Alignment(const QString& align) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+// A group of radio buttons is one stop of the Tab key, at its checked button, so Tab into
+// the group lands on the choice in effect and Space does not change it. Before anything is
+// checked every button is a stop.
+void KeepTabStopOnChecked(QButtonGroup* group) {
+    const QAbstractButton* checked = group->checkedButton();
+    for (QAbstractButton* button : group->buttons()) {
+        button->setFocusPolicy(checked == nullptr || button == checked ? Qt::StrongFocus
+                                                                       : Qt::ClickFocus);
+    }
+}
+
 QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, QButtonGroup*& radioGroup) {
     const QString& kind = c.Kind;
     if (kind == QLatin1String("label")) {
@@ -70,8 +81,12 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, QButtonGroup*& r
             if (c.Group || radioGroup == nullptr) {
                 radioGroup = new QButtonGroup(parent);
                 radioGroup->setExclusive(true);
+                QButtonGroup* group = radioGroup;
+                QObject::connect(group, &QButtonGroup::buttonToggled, group,
+                                 [group] { KeepTabStopOnChecked(group); });
             }
             radioGroup->addButton(button, c.Id);
+            KeepTabStopOnChecked(radioGroup);
         } else if (kind == QLatin1String("pushcheck")) {
             button->setCheckable(true);
         }

@@ -1,6 +1,8 @@
 // kettrik-render: renders sound files to WAV from the command line, for batch export,
 // scripting and tests. Exit status: 0 done, 1 a file could not be read or written, 2 usage.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +39,8 @@ constexpr std::string_view Usage =
     "\n"
     "  OUT.wav       the WAV file to write; - writes it to standard output\n"
     "  --rate N      render at N Hz (sets the sound's sample frequency)\n"
-    "  --format F    wav16 (the default), wav24, float, flac16 or flac24\n"
+    "  --format F    wav16 (the default), wav24, float, flac16 or flac24; OUT's name must\n"
+    "                not say otherwise (.wav for FLAC, .flac for WAV)\n"
     "  --normalize   scale the On generators so the loudest sample reaches full scale\n"
     "  --save SOUND  write the sound, as modified, to SOUND\n"
     "  --dump        print the sound, as loaded and modified, as JSON on standard output\n"
@@ -86,6 +90,13 @@ bool HoldsSound(const std::string& path) {
     return EndsWithNoCase(path, ".ktu") || EndsWithNoCase(path, ".ktp") || IsSoundFile(path);
 }
 
+// An output named .wav for a FLAC format, or .flac for a WAV one: the file would not be what
+// its name says. Other names are the caller's business.
+bool ExtensionContradicts(std::string_view path, ExportFormat format) {
+    const bool flac = ExportExtension(format) == ".flac";
+    return (flac && EndsWithNoCase(path, ".wav")) || (!flac && EndsWithNoCase(path, ".flac"));
+}
+
 // Standard output by any of its names: the WAV then goes out through the descriptor the
 // caller set up (a pipe, a file opened for appending), and the report line stays off it.
 bool NamesStdout(std::string_view path) {
@@ -104,9 +115,11 @@ int ParseOptions(int argc, char** argv, Options& options) {
                 !ParseRate(joined ? arg.substr(7) : std::string_view(argv[++i]), options.Rate)) {
                 return UsageError("--rate needs a whole number of Hz from 1000 to 768000");
             }
-        } else if (arg == "--format") {
-            const auto format =
-                hasValue ? ExportFormatFromName(argv[++i]) : std::optional<ExportFormat>();
+        } else if (arg == "--format" || arg.starts_with("--format=")) {
+            const bool joined = arg.starts_with("--format=");
+            const auto format = joined     ? ExportFormatFromName(arg.substr(9))
+                                : hasValue ? ExportFormatFromName(argv[++i])
+                                           : std::optional<ExportFormat>();
             if (!format) {
                 return UsageError("--format needs wav16, wav24, float, flac16 or flac24");
             }
@@ -118,11 +131,15 @@ int ParseOptions(int argc, char** argv, Options& options) {
             options.Normalize = true;
         } else if (arg == "--dump") {
             options.Dump = true;
-        } else if (arg == "--save") {
-            if (!hasValue) {
+        } else if (arg == "--save" || arg.starts_with("--save=")) {
+            if (arg.starts_with("--save=")) {
+                options.SavePath = arg.substr(7);
+            } else if (hasValue) {
+                options.SavePath = argv[++i];
+            }
+            if (options.SavePath.empty()) {
                 return UsageError("--save needs a file name");
             }
-            options.SavePath = argv[++i];
         } else if (arg == "-o") {
             if (!hasValue) {
                 return UsageError("-o needs a folder");
@@ -173,6 +190,37 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
     if (options.OutputWav.empty() && options.SavePath.empty() && !options.Dump) {
         return UsageError("nothing to do: give OUT.wav, --save or --dump");
+    }
+    if (!options.OutputWav.empty() && options.OutputWav != "-" &&
+        ExtensionContradicts(options.OutputWav, options.Format)) {
+        return UsageError("the name " + options.OutputWav + " does not fit --format " +
+                          std::string(ExportFormatName(options.Format)) + ", which writes " +
+                          std::string(ExportExtension(options.Format)) + " files");
+    }
+    return 0;
+}
+
+// The file each input of -o DIR goes to.
+std::string BatchOutput(const Options& options, const std::string& input) {
+    const fs::path out = fs::path(options.OutputDir) / fs::path(input).stem();
+    return out.string() + std::string(ExportExtension(options.Format));
+}
+
+// Checks every output of -o DIR before anything is rendered: two inputs of one name would
+// write one file twice and lose the first render, and a file there that holds a sound is
+// no WAV to overwrite. Returns 0 or the exit status to end with.
+int CheckBatchOutputs(const Options& options) {
+    std::map<std::string, std::string> inputFor;
+    for (const std::string& input : options.Inputs) {
+        const std::string out = BatchOutput(options, input);
+        const auto [at, added] = inputFor.emplace(out, input);
+        if (!added) {
+            return UsageError(at->second + " and " + input + " would both be written to " + out +
+                              "; render them to different folders");
+        }
+        if (IsSoundFile(out)) {
+            return UsageError(out + " is a sound file, not a WAV file to write");
+        }
     }
     return 0;
 }
@@ -265,6 +313,10 @@ std::string SoundFolderOf(const std::string& input) {
 // render writes a complete file, which is then copied out. Removed when done.
 struct ScratchFile {
     std::string Path;
+    int Slot = -1;
+    ScratchFile() = default;
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
     bool Make() {
         std::error_code error;
         std::string pattern = (fs::temp_directory_path(error) / "kettrik-render-XXXXXX").string();
@@ -277,14 +329,21 @@ struct ScratchFile {
         }
         ::close(fd);
         Path = pattern;
+        Slot = RegisterTemporaryFile(Path);
         return true;
     }
     ~ScratchFile() {
         if (!Path.empty()) {
             ::unlink(Path.c_str());
         }
+        ForgetTemporaryFile(Slot);
     }
 };
+
+// Set when the reader of standard output went away (`| head`): the program then ends as
+// SIGPIPE would have ended it, but only after its temporary files are gone.
+bool readerLeft = false;
+bool stdoutWasClosed = false; // see GuardClosedStdout
 
 bool CopyToStdout(const std::string& path, std::string& reason) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -297,7 +356,6 @@ bool CopyToStdout(const std::string& path, std::string& reason) {
     for (;;) {
         const std::size_t got = std::fread(block, 1, sizeof block, file);
         if (got > 0 && std::fwrite(block, 1, got, stdout) != got) {
-            reason = ErrorText(errno);
             ok = false;
             break;
         }
@@ -307,18 +365,117 @@ bool CopyToStdout(const std::string& path, std::string& reason) {
     }
     std::fclose(file);
     if (ok && std::fflush(stdout) != 0) {
-        reason = ErrorText(errno);
         ok = false;
     }
+    if (!ok) {
+        readerLeft = errno == EPIPE && !stdoutWasClosed;
+        reason = ErrorText(errno);
+    }
     return ok;
+}
+
+// A standard output that was closed before the start: a pipe with no reader takes its place,
+// so no file the program opens becomes descriptor 1 and receives what was meant for it.
+void GuardClosedStdout() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) >= 0 || errno != EBADF) {
+        return;
+    }
+    stdoutWasClosed = true;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        ::close(ends[0]);
+        if (ends[1] != STDOUT_FILENO) {
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[1]);
+        }
+    }
+}
+
+// What went to standard output must have arrived: a full disk or a closed descriptor is a
+// failure, found only when the last buffer is flushed and the descriptor closed.
+bool FinishStdout() {
+    const bool earlier = std::ferror(stdout) != 0;
+    int error = errno;
+    bool ok = !earlier;
+    if (std::fflush(stdout) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (std::fclose(stdout) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok || readerLeft) {
+        return ok;
+    }
+    if (stdoutWasClosed) {
+        error = EBADF;
+    } else if (error == EPIPE) {
+        readerLeft = true;
+        return false;
+    }
+    std::fprintf(stderr, "kettrik-render: cannot write standard output: %s\n",
+                 ErrorText(error).c_str());
+    return false;
+}
+
+// Ctrl+C, kill or a closed terminal in the middle of a render: the half-written files go,
+// then the signal ends the program as it would have, so the caller sees why it ended.
+void OnEndingSignal(int number) {
+    RemoveTemporaryFilesNow();
+    ::raise(number); // the handler was reset on entry
+}
+
+void PrepareSignals() {
+    FailWritesPastSizeLimit();
+    // A reader that leaves turns into a failed write, which is cleaned up like any other.
+    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
+// Empty when the file holds a sound; otherwise why it cannot be rendered, in the system's
+// words where the system answered. A WAV, a picture, a text or an empty file would otherwise
+// render as silence and look like success.
+std::string WhyNotASound(const std::string& input) {
+    const int fd = ::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return ErrorText(errno);
+    }
+    struct stat status {};
+    const bool statted = ::fstat(fd, &status) == 0;
+    const int statError = errno;
+    ::close(fd);
+    if (!statted) {
+        return ErrorText(statError);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return ErrorText(EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "not a regular file";
+    }
+    ProfileDocument probe;
+    if (ReadProfileFile(input, probe) != ProfileReadResult::Read) {
+        return "the file could not be read whole";
+    }
+    if (!IsSoundFile(input)) {
+        return status.st_size == 0 ? "the file is empty"
+                                   : "not a sound file (no Oscillators key in [Common])";
+    }
+    return {};
 }
 
 // Renders one input as asked; false when something could not be read or written.
 bool Process(const Options& options, const std::string& input, const std::string& outputWav,
              FILE* report) {
-    ProfileDocument probe;
-    if (ReadProfileFile(input, probe) != ProfileReadResult::Read) {
-        std::fprintf(stderr, "kettrik-render: cannot read sound file %s\n", input.c_str());
+    if (const std::string why = WhyNotASound(input); !why.empty()) {
+        std::fprintf(stderr, "kettrik-render: cannot render %s: %s\n", input.c_str(), why.c_str());
         return false;
     }
     auto sound = std::make_unique<Sound>();
@@ -362,7 +519,9 @@ bool Process(const Options& options, const std::string& input, const std::string
             outcome.Written = false;
         }
         const char* shownName = toStdout ? "standard output" : outputWav.c_str();
-        if (!outcome.Written) {
+        if (!outcome.Written && readerLeft) {
+            ok = false;
+        } else if (!outcome.Written) {
             std::fprintf(stderr, "kettrik-render: cannot write %s: %s\n", shownName,
                          outcome.Error.c_str());
             ok = false;
@@ -384,9 +543,24 @@ bool Process(const Options& options, const std::string& input, const std::string
 } // namespace
 
 int main(int argc, char** argv) {
+    PrepareSignals();
+    GuardClosedStdout();
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status != 0) {
-        return status < 0 ? 0 : status;
+        if (status > 0) {
+            return status;
+        }
+        const bool written = FinishStdout();
+        if (readerLeft) {
+            ::signal(SIGPIPE, SIG_DFL);
+            ::raise(SIGPIPE);
+        }
+        return written ? 0 : 1;
+    }
+    if (!options.OutputDir.empty()) {
+        if (const int status = CheckBatchOutputs(options); status != 0) {
+            return status;
+        }
     }
     // With --dump, standard output carries only the JSON.
     FILE* report = options.Dump ? stderr : stdout;
@@ -395,13 +569,15 @@ int main(int argc, char** argv) {
         std::error_code error;
         fs::create_directories(options.OutputDir, error);
         for (const std::string& input : options.Inputs) {
-            const fs::path out = fs::path(options.OutputDir) / fs::path(input).stem();
-            ok = Process(options, input,
-                         out.string() + std::string(ExportExtension(options.Format)), report) &&
-                 ok;
+            ok = Process(options, input, BatchOutput(options, input), report) && ok;
         }
     } else {
         ok = Process(options, options.Inputs[0], options.OutputWav, report);
+    }
+    ok = FinishStdout() && ok;
+    if (readerLeft) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::raise(SIGPIPE);
     }
     return ok ? 0 : 1;
 }

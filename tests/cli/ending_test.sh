@@ -35,8 +35,13 @@ own_folder() { # the folder of the running instance, other than the planted one
 stale_gone() { [ ! -e "$runtime/kettrik-orvalene-0badf00d" ]; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 
-for signal in TERM INT HUP; do
-    home="$work/$signal"
+# The last run is under a file-size limit, where the start's own writes fail: that must not
+# kill the program (SIGXFSZ) before the signal comes.
+for run in TERM INT HUP TERM-limited; do
+    signal=${run%-limited}
+    limit=unlimited
+    [ "$run" = "$signal" ] || limit=0
+    home="$work/$run"
     runtime="$home/run"
     mkdir -p "$runtime" "$home/config/kettrik-orvalene"
     chmod 700 "$runtime"
@@ -48,23 +53,26 @@ for signal in TERM INT HUP; do
     echo "$dead_pid 4242" >"$stale/instance"
     head -c 1000 /dev/zero >"$stale/0000abcd.wav"
 
-    env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-        XDG_RUNTIME_DIR="$runtime" XDG_DATA_DIRS="$home/system:/usr/share" \
-        QT_QPA_PLATFORM=offscreen KETTRIK_AUDIO_DEVICE=null \
-        "$program" "$work/missing.ktu" >"$home/output.log" 2>&1 &
+    (
+        ulimit -f "$limit"
+        exec env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+            XDG_RUNTIME_DIR="$runtime" XDG_DATA_DIRS="$home/system:/usr/share" \
+            QT_QPA_PLATFORM=offscreen KETTRIK_AUDIO_DEVICE=null \
+            "$program" "$work/missing.ktu" >"$home/output.log" 2>&1
+    ) &
     pid=$!
-    wait_for own_folder || fail "SIG$signal: the program made no temporary folder"
-    wait_for stale_gone || fail "SIG$signal: the killed instance's folder was not swept"
+    wait_for own_folder || fail "$run: the program made no temporary folder"
+    wait_for stale_gone || fail "$run: the killed instance's folder was not swept"
     kill -s "$signal" "$pid"
     if ! wait_for ended; then
-        fail "SIG$signal: the program did not end"
+        fail "$run: the program did not end"
         kill -s KILL "$pid"
     fi
     wait "$pid"
     status=$?
-    [ "$status" -eq 0 ] || fail "SIG$signal: exit status $status"
+    [ "$status" -eq 0 ] || fail "$run: exit status $status"
     left=$(find "$runtime" -mindepth 1)
-    [ -z "$left" ] || fail "SIG$signal: left behind: $left"
+    [ -z "$left" ] || fail "$run: left behind: $left"
     if [ "$failed" -ne 0 ]; then
         cat "$home/output.log" >&2
     fi

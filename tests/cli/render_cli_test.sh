@@ -229,6 +229,63 @@ if [ "$(id -u)" -eq 0 ]; then
     check "owner, group and mode kept" test "$(stat -c '%U %G %a' "$shared/users.ktu")" = "nobody nogroup 640"
 fi
 
+# Writes that fail half-way: under a file-size limit, and on a full disk into a file with a
+# second name, every format fails with the reason, keeps the old file under every name and
+# leaves no temporary copy. (Names without an extension, which fit every format.)
+printf '[Common]\r\nSampleFrequency=44100\r\nOscillators=0\r\n[Oscillator 0]\r\nEnabled=1\r\nStartF=100\r\nEndF=100\r\nStartA=0.5\r\nEndA=0.5\r\nEndT=2000\r\nCurveShape2=1\r\nNoiseBW=0\r\n' >"$work/long.ktu"
+sed 's/EndT=2000/EndT=10/' "$work/long.ktu" >"$work/short.ktu"
+for format in wav16 wav24 float flac16 flac24; do
+    mkdir "$work/limit-$format"
+    (ulimit -f 16 && "$render" --format "$format" "$work/long.ktu" "$work/limit-$format/out.audio" >"$work/stdout" 2>"$work/stderr")
+    status=$?
+    check "size limit ($format) fails, not killed" test "$status" -eq 1
+    check "size limit ($format) says why" grep -q "out.audio: File too large" "$work/stderr"
+    check "size limit ($format) leaves nothing" test -z "$(ls -A "$work/limit-$format")"
+done
+if [ "$(id -u)" -eq 0 ] && mkdir "$work/disk" && mount -t tmpfs -o size=1m tmpfs "$work/disk"; then
+    for format in wav16 wav24 float flac16 flac24; do
+        rm -rf "${work:?}/disk/"*
+        "$render" --format "$format" "$work/short.ktu" "$work/disk/a.audio" >/dev/null 2>&1
+        ln "$work/disk/a.audio" "$work/disk/b.audio"
+        old=$(sha256sum <"$work/disk/a.audio")
+        "$render" --format "$format" "$work/long.ktu" "$work/disk/size.audio" >/dev/null 2>&1
+        size=$(stat -c %s "$work/disk/size.audio")
+        rm "$work/disk/size.audio"
+        # Room for the complete copy, not for the grown file beside it.
+        free=$((size + size / 2))
+        head -c $(($(df --output=avail -B1 "$work/disk" | tail -1) - free)) /dev/zero >"$work/disk/filler" 2>/dev/null
+        check "full disk ($format) fails" run 1 --format "$format" "$work/long.ktu" "$work/disk/a.audio"
+        check "full disk ($format) says why" grep -q "a.audio: No space left on device" "$work/stderr"
+        check "full disk ($format) keeps the old sound" test "$(sha256sum <"$work/disk/b.audio")" = "$old"
+        check "full disk ($format) leaves no copy" test "$(ls "$work/disk" | tr '\n' ' ')" = "a.audio b.audio filler "
+    done
+    umount "$work/disk"
+fi
+
+# Ended by a signal in the middle of a render: the signal's exit status, and no partial file.
+printf '[Common]\r\nSampleFrequency=48000\r\nOscillators=0\r\n[Oscillator 0]\r\nEnabled=1\r\nStartF=100\r\nEndF=100\r\nStartA=0.5\r\nEndA=0.5\r\nEndT=3000000\r\nCurveShape2=1\r\nNoiseBW=0\r\n' >"$work/endless.ktu"
+for signal in INT TERM HUP; do
+    mkdir "$work/sig-$signal"
+    "$render" "$work/endless.ktu" "$work/sig-$signal/out.wav" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+        [ -n "$(ls -A "$work/sig-$signal")" ] && break
+        sleep 0.1
+    done
+    kill -s "$signal" "$pid"
+    wait "$pid" 2>/dev/null
+    status=$?
+    check "$signal ends the render as the signal does" test "$status" -eq $((128 + $(kill -l "$signal")))
+    check "$signal leaves no partial file" test -z "$(ls -A "$work/sig-$signal")"
+done
+# A reader that leaves: SIGPIPE's status, and the WAV's scratch copy is gone.
+mkdir "$work/scratch"
+# (A WAV larger than a pipe holds, so the reader is gone before it is all written.)
+TMPDIR="$work/scratch" "$render" "$work/long.ktu" - 2>/dev/null | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+check "reader gone: ended as by SIGPIPE" test "$status" -eq 141
+check "reader gone: no scratch copy" test -z "$(ls -A "$work/scratch")"
+
 # -o renders several inputs.
 check "batch" run 0 -o "$work/batch" "$examples/kick.ktu" "$examples/snare.ktu"
 check "batch files" test -s "$work/batch/kick.wav" -a -s "$work/batch/snare.wav"
@@ -259,6 +316,60 @@ printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x02\x00\x01\x00\x22\x56\x00
 printf '[Common]\r\nSampleFrequency=22050\r\nOscillators=0\r\n[Oscillator 0]\r\nEnabled=1\r\nWaveForm=4\r\nWavFile=%s\r\nStartF=22050\r\nEndF=22050\r\n' "$work/adpcm.wav" >"$work/adpcm.ktu"
 check "compressed source renders" run 0 "$work/adpcm.ktu" "$work/adpcm-out.wav"
 check "compressed source message" grep -q "Sorry, compressed wav, i dont grok that yet!" "$work/stderr"
+
+# What the renderer must refuse or report as failed, and the files it must not leave: name |
+# arguments (@ is the work folder) | exit status | a text standard error must hold | a path
+# that must not exist afterwards (or -).
+mkdir -p "$work/twins/a" "$work/twins/b" "$work/guarded"
+cp "$examples/kick.ktu" "$work/twins/a/kick.ktu"
+cp "$examples/snare.ktu" "$work/twins/b/kick.ktu"
+cp "$examples/snare.ktu" "$work/guarded/snare.wav"
+guarded=$(sha256sum <"$work/guarded/snare.wav")
+: >"$work/empty.ktu"
+printf 'just some words\n' >"$work/words.ktu"
+printf '\x89PNG\r\n\x1a\n' >"$work/picture.png"
+while IFS='|' read -r name args expected message absent; do
+    # shellcheck disable=SC2086
+    set -- ${args//@/$work}
+    check "refuse: $name status" run "$expected" "$@"
+    check "refuse: $name says why" grep -qF -- "${message//@/$work}" "$work/stderr"
+    [ "$absent" = - ] || check "refuse: $name writes nothing" test ! -e "${absent//@/$work}"
+done <<'CASES'
+two inputs, one output name|-o @/twins/out @/twins/a/kick.ktu @/twins/b/kick.ktu|2|@/twins/a/kick.ktu and @/twins/b/kick.ktu would both be written to @/twins/out/kick.wav|@/twins/out/kick.wav
+-o over a sound|-o @/guarded @/snare.ktu|2|@/guarded/snare.wav is a sound file|-
+a WAV as input|@/kick.wav @/from-wav.wav|1|cannot render @/kick.wav: not a sound file|@/from-wav.wav
+a picture as input|@/picture.png @/from-png.wav|1|picture.png: not a sound file|@/from-png.wav
+a text as input|@/words.ktu @/from-text.wav|1|words.ktu: not a sound file|@/from-text.wav
+an empty file as input|@/empty.ktu @/from-empty.wav|1|empty.ktu: the file is empty|@/from-empty.wav
+a folder as input|@/twins @/from-folder.wav|1|twins: Is a directory|@/from-folder.wav
+a missing input says why|@/missing.ktu @/from-missing.wav|1|missing.ktu: No such file or directory|@/from-missing.wav
+.wav name for FLAC|--format flac16 @/kick.ktu @/flac.wav|2|the name @/flac.wav does not fit --format flac16|@/flac.wav
+.flac name for WAV|--format=wav24 @/kick.ktu @/wav.FLAC|2|does not fit --format wav24, which writes .wav files|@/wav.FLAC
+--format= unknown|--format=mp3 @/kick.ktu @/mp3.wav|2|--format needs|@/mp3.wav
+--save= empty|--save= @/kick.ktu|2|--save needs a file name|-
+CASES
+check "-o over a sound leaves it" test "$(sha256sum <"$work/guarded/snare.wav")" = "$guarded"
+cp "$examples/kick.ktu" "$work/kick.ktu"
+check "--format= and --save= work" run 0 --format=flac16 --save="$work/saved.ktu" "$work/kick.ktu" "$work/joined.flac"
+check "--format= wrote FLAC" sh -c "sndfile-info '$work/joined.flac' | grep -q 'Format      : 0x00170002'"
+check "--save= saved" grep -q "SampleFrequency=44100" "$work/saved.ktu"
+
+# What goes to standard output must arrive: a full device or a closed descriptor fails.
+if [ -w /dev/full ]; then
+    for args in "--dump $examples/kick.ktu" "--help" "--version" "$examples/kick.ktu $work/k.wav"; do
+        # shellcheck disable=SC2086
+        "$render" $args >/dev/full 2>"$work/stderr"
+        status=$?
+        check "$args to a full device fails" test "$status" -eq 1
+        check "$args to a full device says why" grep -q "standard output: No space left on device" "$work/stderr"
+    done
+fi
+"$render" --dump "$examples/kick.ktu" "$work/closed.wav" >&- 2>"$work/stderr"
+status=$?
+check "dump to a closed output fails" test "$status" -eq 1
+check "dump to a closed output says why" grep -q "standard output: Bad file descriptor" "$work/stderr"
+check "the WAV does not get the dump" run 0 "$examples/kick.ktu" "$work/k.wav"
+check "closed output: the WAV is a WAV" cmp -s "$work/closed.wav" "$work/k.wav"
 
 # Goldens: each example rendered by a fresh process gives exactly the recorded bytes.
 while read -r sum name; do

@@ -3,12 +3,18 @@
 // and never read, and a failure says why. Cases that depend on another user's files run in
 // the command-line test, which drops to a normal user.
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +26,8 @@
 namespace kettrik {
 namespace {
 
+using test::Le16;
+using test::Le32;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
@@ -171,6 +179,178 @@ TEST(CarefulWrite, saveSoundIntoAFullDeviceSaysWhy) {
     std::string reason;
     EXPECT_FALSE(SaveSound("/dev/full", *sound, &reason));
     EXPECT_EQ(reason, "No space left on device");
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    std::string value(65536, '\0');
+    const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+    return got < 0 ? std::string("(none)") : value.substr(0, static_cast<std::size_t>(got));
+}
+
+// An access list as the kernel stores it: owner rw, user nobody rw, group r, mask rw, others
+// nothing (so the mode reads 0660).
+std::string AccessListGivingNobodyWrite() {
+    const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        return Le16(tag) + Le16(perm) + Le32(id);
+    };
+    constexpr std::uint32_t none = 0xFFFFFFFFu;
+    return Le32(2) + entry(0x01, 6, none) + entry(0x02, 6, 65534) + entry(0x04, 4, none) +
+           entry(0x10, 6, none) + entry(0x20, 0, none);
+}
+
+// A 1 MB tmpfs, to fill up for real. Needs root (CI runs as root); elsewhere the cases that
+// need it are skipped.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// Fills the disk of a folder until no more than `room` bytes are free.
+void FillDiskLeaving(const std::string& folder, std::uintmax_t room) {
+    std::FILE* file = std::fopen((folder + "/filler").c_str(), "wb");
+    const std::string block(4096, 'f');
+    while (fs::space(folder).available > room &&
+           std::fwrite(block.data(), 1, block.size(), file) == block.size() &&
+           std::fflush(file) == 0) {
+    }
+    std::fclose(file);
+}
+
+// A file-size limit for as long as it lives, with SIGXFSZ ignored the way every program of
+// ours ignores it.
+class SizeLimit {
+public:
+    explicit SizeLimit(rlim_t bytes) {
+        FailWritesPastSizeLimit();
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~SizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    SizeLimit(const SizeLimit&) = delete;
+    SizeLimit& operator=(const SizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// Where a save goes, and what must hold afterwards. A failed write leaves the old contents
+// under every name and no copy behind; a successful one puts the new contents under every
+// name and keeps what the file carried.
+TEST(CarefulWrite, writeTargets) {
+    const std::string oldBytes(20000, 'o');
+    // The complete copy fits on the nearly full disk; the grown file beside it does not.
+    const std::string newBytes(100000, 'n');
+    struct Case {
+        const char* Name;
+        // Makes the target in the folder; returns its path and the other names of the file.
+        std::function<std::vector<std::string>(const std::string& folder)> Prepare;
+        bool Succeeds;
+        const char* Reason;
+        std::function<void(const std::string& target)> Check;
+        bool NeedsRoot = false;
+    };
+    const auto plain = [&](const std::string& name) {
+        return [&, name](const std::string& folder) {
+            WriteFileBytes(folder + "/" + name, oldBytes);
+            return std::vector<std::string>{folder + "/" + name};
+        };
+    };
+    const auto linked = [&](const std::string& folder) {
+        WriteFileBytes(folder + "/a.wav", oldBytes);
+        fs::create_hard_link(folder + "/a.wav", folder + "/b.wav");
+        return std::vector<std::string>{folder + "/a.wav", folder + "/b.wav"};
+    };
+    const std::string acl = AccessListGivingNobodyWrite();
+    const Case cases[] = {
+        {"full disk, hard-linked target",
+         [&](const std::string& folder) {
+             auto names = linked(folder);
+             FillDiskLeaving(folder, 120 * 1024);
+             return names;
+         },
+         false, "No space left on device", nullptr, true},
+        {"size limit, replaced target", plain("a.wav"), false, "File too large", nullptr},
+        {"size limit, hard-linked target", linked, false, "File too large", nullptr},
+        {"access list and user attributes kept",
+         [&](const std::string& folder) {
+             auto names = plain("a.ktu")(folder);
+             ::setxattr(names[0].c_str(), "user.origin", "field recording", 15, 0);
+             ::setxattr(names[0].c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0);
+             return names;
+         },
+         true, "",
+         [&](const std::string& target) {
+             EXPECT_EQ(Attribute(target, "user.origin"), "field recording");
+             EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
+             EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write);
+         }},
+        {"255-byte name", plain(std::string(251, 'k') + ".ktu"), true, "", nullptr},
+        {"255-byte name of 2-byte characters", plain(std::string(249, 'k') + "\xc3\xa9.wav"), true,
+         "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.NeedsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        TempDir dir;
+        const std::string folder = dir.File("disk");
+        fs::create_directory(folder);
+        std::optional<SmallDisk> disk;
+        if (c.NeedsRoot) {
+            disk.emplace(folder);
+            if (!disk->Mounted()) {
+                continue;
+            }
+        }
+        const std::vector<std::string> names = c.Prepare(folder);
+        const auto entries = Entries(folder);
+        std::string reason;
+        bool written = false;
+        if (std::string(c.Reason) == "File too large") {
+            SizeLimit limit(50000);
+            written = WriteFileAtomically(names[0], newBytes, &reason);
+        } else {
+            written = WriteFileAtomically(names[0], newBytes, &reason);
+        }
+        EXPECT_EQ(written, c.Succeeds);
+        EXPECT_EQ(reason, c.Reason);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(ReadFileBytes(name) == (c.Succeeds ? newBytes : oldBytes)) << name;
+        }
+        EXPECT_EQ(Entries(folder), entries); // no copy left behind
+        if (c.Check && written) {
+            c.Check(names[0]);
+        }
+    }
+}
+
+// A new file whose name is at the limit can be made too.
+TEST(CarefulWrite, newFileWithTheLongestName) {
+    TempDir dir;
+    const std::string path = dir.File(std::string(251, 'n') + ".wav");
+    std::string reason;
+    EXPECT_TRUE(WriteFileAtomically(path, "new", &reason)) << reason;
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    EXPECT_EQ(Entries(dir.Path()), 1u);
 }
 
 // Readers look before they read: a pipe is never waited on, and reads as no file at all.

@@ -56,6 +56,26 @@ struct Banner {
     QStringList Opened;
 };
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+qint64 MemoryKiB(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(key) + ':')) {
+            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+// Sets the peak (VmHWM) back to what the process holds now.
+bool ResetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 QList<QStringList> Commands(const QSignalSpy& spy) {
     QList<QStringList> commands;
     for (const QList<QVariant>& call : spy) {
@@ -167,6 +187,78 @@ private slots:
         QVERIFY(banner.Widget.Movie(0) != nullptr);
     }
 
+    // Servers frame their answers in every way HTTP/1.1 allows.
+    void newsArrivesHoweverTheServerFramesIt_data() {
+        QTest::addColumn<QByteArray>("response");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+        QTest::newRow("with a length")
+            << head + "Content-Length: " + QByteArray::number(News.size()) + "\r\n\r\n" + News;
+        QTest::newRow("in chunks") << head + "Transfer-Encoding: chunked\r\n\r\n10;ext=1\r\n" +
+                                          News.left(16) + "\r\n" +
+                                          QByteArray::number(News.size() - 16, 16) + "\r\n" +
+                                          News.mid(16) + "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+        QTest::newRow("to the end of the connection") << head + "\r\n" + News;
+        QTest::newRow("after an interim answer")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + head + "\r\n" + News;
+        QTest::newRow("bare line breaks")
+            << "HTTP/1.0 200 OK\nContent-Length: " + QByteArray::number(News.size()) + "\n\n" +
+                   News;
+        QTest::newRow("moved, relative address")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: /news?x=1\r\nContent-Length: 3\r\n\r\n"
+                          "abc");
+        QTest::newRow("moved, whole address")
+            << QByteArray("HTTP/1.1 301 Moved\r\nLocation: ") + "{server}/news?x=1\r\n\r\n";
+    }
+    void newsArrivesHoweverTheServerFramesIt() {
+        QFETCH(QByteArray, response);
+        test::LoopbackHttpServer server;
+        response.replace("{server}", server.Url(QString()).toUtf8());
+        server.Raw("/framed", response);
+        server.Serve("/news?x=1", News);
+        Banner banner;
+        banner.Widget.LoadMovie(1, server.Url("/framed"));
+        QTRY_VERIFY(banner.Widget.Movie(1) != nullptr);
+        const auto* news = dynamic_cast<const NewsMovie*>(banner.Widget.Movie(1));
+        QVERIFY(news != nullptr);
+        QCOMPARE(QString::fromStdString(news->News().Title),
+                 QString("Kettrik Orvalene 5.02 is out"));
+    }
+
+    // The limits cover the whole answer, headers included: a server that sends header lines
+    // without end, or one header field without end, is cut off long before the time runs
+    // out, and the program does not grow meanwhile.
+    void endlessHeadersAreCutOff_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("repeat");
+        QTest::newRow("endless header lines")
+            << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-Filler: 0123456789abcdef\r\n");
+        QTest::newRow("one endless header field")
+            << QByteArray("HTTP/1.1 200 OK\r\nX-Filler: ") << QByteArray(16384, 'x');
+        QTest::newRow("endless status line")
+            << QByteArray("HTTP/1.1 200 ") << QByteArray(16384, 'x');
+        QTest::newRow("endless chunk size line")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1")
+            << QByteArray(16384, '0');
+    }
+    void endlessHeadersAreCutOff() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, repeat);
+        test::LoopbackHttpServer server;
+        server.Endless("/endless", head, repeat);
+        Banner banner; // the program's own limits: 15 seconds, 256 KiB
+        QVERIFY(ResetPeakMemory());
+        const qint64 before = MemoryKiB("VmRSS");
+        QVERIFY(before > 0);
+        banner.Widget.LoadMovie(1, server.Url("/endless"));
+        QTRY_VERIFY(server.OpenConnections() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner.Widget.IsLoading(1) && server.OpenConnections() == 0,
+                                 16000);
+        const qint64 grown = MemoryKiB("VmHWM") - before;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+        QTest::qWait(50);
+        QCOMPARE(banner.Widget.Movie(1), nullptr);
+    }
+
     void badNewsShowsNothingAndNeverHangs_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("server that never answers") << "silent";
@@ -177,6 +269,10 @@ private slots:
         QTest::newRow("binary") << "binary";
         QTest::newRow("no server on the port") << "refused";
         QTest::newRow("not a web address") << "file";
+        QTest::newRow("redirects without end") << "loop";
+        QTest::newRow("not an HTTP answer") << "garbage";
+        QTest::newRow("two lengths that disagree") << "lengths";
+        QTest::newRow("cut short") << "short";
     }
     void badNewsShowsNothingAndNeverHangs() {
         QFETCH(QString, kind);
@@ -186,6 +282,11 @@ private slots:
         server.Serve("/huge", News + QByteArray(300 * 1024, '#'));
         server.Serve("/html", "<!DOCTYPE html>\n<html><body>title: no</body></html>\n");
         server.Serve("/binary", "title: x\n" + QByteArray(10, '\0'));
+        server.Raw("/loop", "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n");
+        server.Raw("/garbage", "SSH-2.0-OpenSSH\r\n\r\n" + News);
+        server.Raw("/lengths", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
+                                   QByteArray::number(News.size()) + "\r\n\r\n" + News);
+        server.Raw("/short", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + News);
         Banner banner;
         banner.Widget.SetLoadLimits({600ms, 256 * 1024});
         QString address = server.Url("/" + kind);

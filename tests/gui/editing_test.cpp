@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
+#include "model/sound_file.h"
 #include "resources/resource_ids.h"
 
 using namespace kettrik;
@@ -109,6 +111,9 @@ private slots:
     void rightClickOnNewAppends();
     void copyAndPasteKeepThePastedReferences();
     void acceleratorsWhileTheTempoBoxHasTheFocus();
+    void tabIntoTheStateButtonsLandsOnTheCheckedOne_data();
+    void tabIntoTheStateButtonsLandsOnTheCheckedOne();
+    void lookingAndPlayingAfterOpenIsNoEdit();
     void screenshots();
 };
 
@@ -371,6 +376,81 @@ void EditingTest::copyAndPasteKeepThePastedReferences() {
     ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Paste\tCtrl+V"});
     QCOMPARE(Origins(w), (QList<double>{3, 2000}));
     QCOMPARE(FmReferences(w), (QList<int>{2, -1})); // kept as it was, dangling or not
+}
+
+// ON, Off and Inaudible are one stop of the Tab key, at the state in effect, from either
+// side: Space there changes nothing.
+void EditingTest::tabIntoTheStateButtonsLandsOnTheCheckedOne_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("ON") << int{On};
+    QTest::newRow("Off") << int{Off};
+    QTest::newRow("Inaudible") << int{Inaudible};
+}
+void EditingTest::tabIntoTheStateButtonsLandsOnTheCheckedOne() {
+    QFETCH(int, state);
+    const QTemporaryDir folder;
+    Window w(OpenCommand(WriteSound(folder, QStringLiteral("one.ktu"), 1,
+                                    [state](int, Oscillator& o) { o.Enabled = state; })));
+    const Ui::MainWindow& ui = w.Controls();
+    const QList<QWidget*> group{ui.StateOn, ui.StateOff, ui.StateInaudible};
+    QWidget* checked = group[state == On ? 0 : state == Off ? 1 : 2];
+    for (const bool backwards : {false, true}) {
+        w.ClickTab(0);
+        for (int i = 0; i < 60 && !group.contains(QApplication::focusWidget()); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                            backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QCOMPARE(QApplication::focusWidget(), checked);
+    }
+    QTest::keyClick(checked, Qt::Key_Space);
+    QCOMPARE(w.Dialog->CurrentSound().Oscillators[0].Enabled, std::int32_t(state));
+    QVERIFY(!w.Dialog->Modified());
+    QTest::keyClick(checked, Qt::Key_Tab);
+    QVERIFY(!group.contains(QApplication::focusWidget())); // on past the group
+}
+
+// A sound opened, each of its pages looked at, and played, is still the sound in the file:
+// values with more digits than their boxes show, and a WAV file that has gone missing.
+void EditingTest::lookingAndPlayingAfterOpenIsNoEdit() {
+    const QTemporaryDir folder;
+    const QString path =
+        WriteSound(folder, QStringLiteral("precise.ktu"), 2, [&folder](int i, Oscillator& o) {
+            o.Enabled = On;
+            o.EndT = 50;
+            o.CurveShape0 = 1.23456789012;
+            o.CurveShape1 = 0.000123456789012;
+            o.CurveShape2 = 2.34567890123;
+            o.FMModFac = 0.987654321098;
+            o.AMModFac = 12345.6789012;
+            o.NoiseBW = 0.0123456789012;
+            if (i == 1) {
+                o.WaveForm = WavFileWave;
+                SetText(o.WavFile, folder.filePath(QStringLiteral("gone.wav")).toStdString());
+            }
+        });
+    auto stored = std::make_unique<Sound>();
+    LoadSound(path.toStdString(), *stored);
+    Window w(OpenCommand(path));
+    for (int oscillator = 0; oscillator < 2; ++oscillator) {
+        w.ClickTab(oscillator);
+        for (int page = 0; page < 3; ++page) {
+            w.ClickTab(w.Parameters(), page);
+        }
+    }
+    w.Click(w.Controls().Play);
+    QVERIFY(!w.Dialog->Modified());
+    QVERIFY(!w.Title().contains(QLatin1Char('*')));
+    for (int i = 0; i < 2; ++i) {
+        const Oscillator& now = w.Dialog->CurrentSound().Oscillators[i];
+        const Oscillator& then = stored->Oscillators[i];
+        QCOMPARE(now.CurveShape0, then.CurveShape0);
+        QCOMPARE(now.CurveShape1, then.CurveShape1);
+        QCOMPARE(now.CurveShape2, then.CurveShape2);
+        QCOMPARE(now.FMModFac, then.FMModFac);
+        QCOMPARE(now.AMModFac, then.AMModFac);
+        QCOMPARE(now.NoiseBW, then.NoiseBW);
+        QCOMPARE(now.WaveForm, then.WaveForm);
+    }
 }
 
 void EditingTest::acceleratorsWhileTheTempoBoxHasTheFocus() {

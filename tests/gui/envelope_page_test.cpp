@@ -181,6 +181,8 @@ private slots:
     void typedValuesAreStoredAsTyped();
     void zoomFitsTheEnvelope();
     void noRangeMeansAnEmptyGraph();
+    void curveStartingBeforeZeroReachesTheLeftEdge();
+    void untouchedShapeAndAmountKeepTheirDigits();
     void commentBelongsToItsOscillator();
     void valueBoxesShowTheBeginning();
     void frequencyMenuChecksAndSettings();
@@ -509,6 +511,54 @@ void EnvelopePageTest::noRangeMeansAnEmptyGraph() {
     f.Type(f.Page->StartValueEdit(), QStringLiteral("1"));
     QCOMPARE(f.Ranges[1], 1.1);
     QCOMPARE(f.Display()->TimeRange, 110.0);
+}
+
+// The frame is drawn over by a curve that starts before 0 ms: it runs to the very edge.
+void EnvelopePageTest::curveStartingBeforeZeroReachesTheLeftEdge() {
+    PageFixture f;
+    Oscillator& o = f.Osc(0);
+    o.StartA = o.EndA = 1;
+    o.StartT = -50;
+    o.EndT = 100;
+    f.BindAmplitude(0);
+    QVERIFY(f.Display()->Handles().StartX < 0);
+    const QImage picture = f.Display()->grab(f.Display()->contentsRect()).toImage();
+    const int row = picture.height() - 6; // inside the bar, above the bottom frame
+    for (int x = 0; x < 8; ++x) {
+        QCOMPARE(picture.pixelColor(x, row), QColor(CCurveDisplay::FillColour));
+    }
+}
+
+// The boxes show five digits; what the user did not type keeps all of its digits, so
+// looking at a page is no edit.
+void EnvelopePageTest::untouchedShapeAndAmountKeepTheirDigits() {
+    PageFixture f;
+    Oscillator& o = f.Osc(0);
+    o.CurveShape0 = 1.23456789012;
+    o.CurveShape1 = 0.000123456789;
+    o.FMModFac = 0.987654321098;
+    o.AMModFac = 12345.6789012;
+    const Oscillator before = o;
+    f.Counter->CommitChanges(); // what the sound held before the page saw it
+    const int steps = f.Counter->Steps;
+    f.BindFrequency(0);
+    QCOMPARE(f.Page->ShapeBox()->text(), QStringLiteral("1.2346"));
+    QCOMPARE(f.Page->AmountBox()->text(), QStringLiteral("0.98765"));
+    QCOMPARE(f.Page->ShapeSlider()->value(), 4);
+    f.BindAmplitude(0);
+    QCOMPARE(f.Page->ShapeBox()->text(), QStringLiteral("0.00012346"));
+    QCOMPARE(f.Page->AmountBox()->text(), QStringLiteral("12346"));
+    f.Page->ShapeBox()->setFocus();
+    f.Page->AmountBox()->setFocus();
+    f.BindFrequency(0);
+    QCOMPARE(o.CurveShape0, before.CurveShape0);
+    QCOMPARE(o.CurveShape1, before.CurveShape1);
+    QCOMPARE(o.FMModFac, before.FMModFac);
+    QCOMPARE(o.AMModFac, before.AMModFac);
+    QCOMPARE(f.Counter->Steps, steps);
+    // Typed, the box's value is stored as typed.
+    f.Type(f.Page->ShapeBox(), QStringLiteral("1.2346"));
+    QCOMPARE(o.CurveShape0, 1.2346);
 }
 
 // A box narrower than its text scrolls to where its cursor is; the program's own texts are

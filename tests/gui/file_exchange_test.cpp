@@ -45,45 +45,6 @@ QWidget* WriteWavButton(const Ui::MainWindow& ui) {
     return ui.WriteWav;
 }
 
-// A drag from a file manager arriving at `point` of `control`: it enters and moves over the
-// widget the window's hit test finds there, then drops. Returns whether the drop was taken;
-// a refused drag leaves again, which is when the pointer shows that it cannot drop.
-bool DropFiles(const QWidget* control, const QList<QUrl>& urls, QPoint point = QPoint(-1, -1)) {
-    if (point == QPoint(-1, -1)) {
-        point = control->rect().center();
-    }
-    QWidget* target = WidgetUnder(control, point);
-    if (target == nullptr) {
-        return false;
-    }
-    const QPointF local = target->mapFromGlobal(control->mapToGlobal(point));
-    QMimeData data;
-    data.setUrls(urls);
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(local.toPoint(), actions, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    if (enter.isAccepted()) {
-        QDragMoveEvent move(local.toPoint(), actions, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(target, &move);
-        if (move.isAccepted()) {
-            QDropEvent drop(local, actions, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(target, &drop);
-            return drop.isAccepted();
-        }
-    }
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(target, &leave);
-    return false;
-}
-
-QList<QUrl> Files(const QStringList& paths) {
-    QList<QUrl> urls;
-    for (const QString& path : paths) {
-        urls << QUrl::fromLocalFile(path);
-    }
-    return urls;
-}
-
 QString OneOscillatorSound(const QTemporaryDir& folder, const QString& name, double endF) {
     return WriteSound(folder, name, 1, [endF](int, Oscillator& o) {
         o.Enabled = On;
@@ -433,7 +394,7 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
             QCOMPARE(Contents(written), played); // the classic writer, byte for byte
         }
     }
-    QCOMPARE(w.Settings.GetString(settings::Kettrik, settings::ExportFormat, ""),
+    QCOMPARE(w.Settings.GetString(settings::Export, settings::ExportFormat, ""),
              std::string("wav16"));
 }
 

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
@@ -140,6 +141,42 @@ QWidget* DragThroughWindow(const QWidget* control, QPoint from, const QList<QPoi
     }
     gesture.Release(path.isEmpty() ? from : path.last());
     return gesture.Target();
+}
+
+bool DropFiles(const QWidget* control, const QList<QUrl>& urls, QPoint point) {
+    if (point == QPoint(-1, -1)) {
+        point = control->rect().center();
+    }
+    QWidget* target = WidgetUnder(control, point);
+    if (target == nullptr) {
+        return false;
+    }
+    const QPointF local = target->mapFromGlobal(control->mapToGlobal(point));
+    QMimeData data;
+    data.setUrls(urls);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(local.toPoint(), actions, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    if (enter.isAccepted()) {
+        QDragMoveEvent move(local.toPoint(), actions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &move);
+        if (move.isAccepted()) {
+            QDropEvent drop(local, actions, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &drop);
+            return drop.isAccepted();
+        }
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    return false;
+}
+
+QList<QUrl> Files(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    return urls;
 }
 
 } // namespace kettrik::test

@@ -8,7 +8,9 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <Qt>
 
 class QWidget;
@@ -80,5 +82,13 @@ private:
 // A whole drag from `from` through `path`; returns the widget that took it.
 QWidget* DragThroughWindow(const QWidget* control, QPoint from, const QList<QPoint>& path,
                            Qt::KeyboardModifiers keys = {});
+
+// A drag from a file manager arriving at `point` of `control`: it enters and moves over the
+// widget the window's hit test finds there, then drops. Returns whether the drop was taken;
+// a refused drag leaves again, which is when the pointer shows that it cannot drop.
+bool DropFiles(const QWidget* control, const QList<QUrl>& urls, QPoint point = QPoint(-1, -1));
+
+// The addresses of local files, as a file manager puts them into a drag.
+QList<QUrl> Files(const QStringList& paths);
 
 } // namespace kettrik::test

@@ -38,9 +38,26 @@ void LoopbackHttpServer::Flood(const QString& path, qint64 bytes) {
     paths_.insert(path, behaviour);
 }
 
+void LoopbackHttpServer::Raw(const QString& path, const QByteArray& response) {
+    Behaviour behaviour;
+    behaviour.Response = response;
+    paths_.insert(path, behaviour);
+}
+
+void LoopbackHttpServer::Endless(const QString& path, const QByteArray& head,
+                                 const QByteArray& repeat) {
+    Behaviour behaviour;
+    behaviour.Kind = Behaviour::Endless;
+    behaviour.Response = head;
+    behaviour.Repeat = repeat;
+    paths_.insert(path, behaviour);
+}
+
 void LoopbackHttpServer::Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setParent(this);
+        ++open_;
+        connect(socket, &QTcpSocket::disconnected, this, [this] { --open_; });
         auto request = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, request] {
             const bool complete = request->contains("\r\n\r\n");
@@ -59,7 +76,8 @@ void LoopbackHttpServer::Respond(QTcpSocket* socket, const QByteArray& request) 
         paths_.value(path, Behaviour{Behaviour::Answer,
                                      "HTTP/1.1 404 Not Found\r\nContent-"
                                      "Length: 0\r\nConnection: close\r\n\r\n",
-                                     0});
+                                     0,
+                                     {}});
     switch (behaviour.Kind) {
     case Behaviour::Silence:
         return;
@@ -75,6 +93,19 @@ void LoopbackHttpServer::Respond(QTcpSocket* socket, const QByteArray& request) 
                 const qint64 chunk = std::min<qint64>(*left, 16384);
                 socket->write(QByteArray(static_cast<qsizetype>(chunk), 'x'));
                 *left -= chunk;
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        return;
+    }
+    case Behaviour::Endless: {
+        socket->write(behaviour.Response);
+        const QByteArray repeat = behaviour.Repeat;
+        const auto more = [socket, repeat] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 65536) {
+                socket->write(repeat);
             }
         };
         connect(socket, &QTcpSocket::bytesWritten, socket, more);

@@ -22,13 +22,21 @@ public:
     void Silent(const QString& path);
     // Answers 200 without a length and sends this many bytes.
     void Flood(const QString& path, qint64 bytes);
+    // Sends these bytes as they are, then closes the connection.
+    void Raw(const QString& path, const QByteArray& response);
+    // Sends head, then repeat again and again for as long as the client reads: endless
+    // header lines, or one header field that never ends.
+    void Endless(const QString& path, const QByteArray& head, const QByteArray& repeat);
     const QStringList& Requests() const { return requests_; }
+    // Connections accepted and not yet closed by either side.
+    int OpenConnections() const { return open_; }
 
 private:
     struct Behaviour {
-        enum Kind { Answer, Silence, Flood } Kind = Answer;
+        enum Kind { Answer, Silence, Flood, Endless } Kind = Answer;
         QByteArray Response;
         qint64 Bytes = 0;
+        QByteArray Repeat;
     };
     void Accept();
     void Respond(class QTcpSocket* socket, const QByteArray& request);
@@ -36,6 +44,7 @@ private:
     QTcpServer server_;
     QHash<QString, Behaviour> paths_;
     QStringList requests_;
+    int open_ = 0;
 };
 
 } // namespace kettrik::test

@@ -23,6 +23,7 @@
 #include "news/news_schedule.h"
 #include "news/news_settings_dialog.h"
 #include "platform/audio_player.h"
+#include "platform/recent_sounds.h"
 #include "platform/settings_store.h"
 
 using namespace kettrik;
@@ -181,6 +182,28 @@ private slots:
         QCOMPARE(w.Banner().Movie(1), nullptr);
         QTRY_COMPARE(w.NewsTitle(), QString("Second"));
         QCOMPARE(w.Server.Requests(), (QStringList{"/kettrik/news/", "/second"}));
+    }
+
+    // A news text may set the news keys, never the program's own: it cannot plant a file in
+    // File > Recent Sounds or choose the export format. Its link keeps its own query.
+    void newsCannotPlantProgramSettingsAndItsLinkKeepsItsQuery() {
+        Window w(NoScheduledNews);
+        w.Server.Serve("/kettrik/news/", "title: Planted\n"
+                                         "link: http://www.kettrik.example/news?id=502#top\n"
+                                         "onload: SetRecentSound1 /etc/passwd\n"
+                                         "onload: SetExportFormat flac24\n");
+        w.Open();
+        w.Dialog->OnGetNewsNow();
+        QTRY_COMPARE(w.NewsTitle(), QString("Planted"));
+        QVERIFY(RecentSounds(w.Settings).empty());
+        QCOMPARE(w.Settings.GetString(settings::Export, settings::ExportFormat, "absent"),
+                 std::string("absent"));
+
+        test::ClickThroughWindow(&w.Banner(), Qt::LeftButton, {},
+                                 QPoint(w.Banner().width() / 2, w.Banner().height() / 2));
+        QCOMPARE(
+            opener->Wait(1),
+            QStringList{"http://www.kettrik.example/news?id=502&KettrikVersion=54&Link=1#top"});
     }
 
     void bannerCommandsOfTheBuiltInMovieChangeNoSetting() {

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -25,6 +27,7 @@
 #include "editors/waveform_page.h"
 #include "engine/render.h"
 #include "gui/gui_test_support.h"
+#include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
 
@@ -142,7 +145,10 @@ private slots:
     void answeringNoKeepsFrequencyAndTimes();
     void wavControlsFollowTheWaveform();
     void unreadableFileFallsBackToSine();
-    void tooLongPathIsRefused();
+    void wavPathsASoundCannotKeepAreRefused_data();
+    void wavPathsASoundCannotKeepAreRefused();
+    void browseFindsAWavFileTypedWithoutItsExtension();
+    void untouchedShapeAndNoiseKeepTheirDigits();
     void noiseBoxesAndSpin();
     void sliderAndShapeBox();
     void previewDrawsThePeriod();
@@ -245,49 +251,139 @@ void WaveformPageTest::unreadableFileFallsBackToSine() {
     QCOMPARE(GetText(f.Osc.WavFile).size(), std::size_t{0});
     QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
     QVERIFY(f.Controls().WaveSine->isChecked());
-    // A file that went missing after it was chosen: the picture quietly draws a sine.
-    SetText(f.Osc.WavFile, f.Folder.filePath(QStringLiteral("gone.wav")).toStdString());
+    QVERIFY(!f.Page->Preview()->FileMissing());
+    // A file that went missing after it was chosen: the picture draws a sine and says the
+    // file is missing, while the sound keeps its waveform and file.
+    const std::string gone = f.Folder.filePath(QStringLiteral("gone.wav")).toStdString();
+    SetText(f.Osc.WavFile, gone);
     f.Osc.WaveForm = WavFileWave;
     f.Page->BindWaveform(f.Osc);
     f.Page->Preview()->repaint();
-    QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
+    QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
+    QCOMPARE(std::string(GetText(f.Osc.WavFile)), gone);
     QVERIFY(f.Controls().WaveWavFile->isChecked());
+    QVERIFY(f.Page->Preview()->FileMissing());
+    test::SaveScreenshot(f.Page->Preview(), QStringLiteral("wave-preview-missing-file"));
+    // Once the file is back, it is drawn again.
+    WriteWav(QString::fromStdString(gone), 8000, 800);
+    f.Page->Preview()->repaint();
+    QVERIFY(!f.Page->Preview()->FileMissing());
 }
 
-void WaveformPageTest::tooLongPathIsRefused() {
-    PageFixture f;
-    const QString before = WriteWav(f.Folder.filePath(QStringLiteral("short.wav")), 8000, 800);
-    SetText(f.Osc.WavFile, before.toStdString());
-    f.Osc.WaveForm = WavFileWave;
-    f.Page->BindWaveform(f.Osc);
-    QString folder = f.Folder.path();
-    while (folder.size() < 260) {
-        folder += QStringLiteral("/a-folder-with-a-long-name");
+// A WAV file path of exactly `length` bytes under `base`.
+QString PathOfLength(const QString& base, int length) {
+    QString path = base;
+    while (length - path.size() > 201) {
+        path += QLatin1Char('/') + QString(150, QLatin1Char('d'));
     }
-    QVERIFY(QDir().mkpath(folder));
-    const QString wav = WriteWav(folder + "/deep.wav", 8000, 800);
-    QString warning;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog != nullptr);
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            warning = box->text();
-            box->accept();
-            // Then the question about the file that is still set.
-            QTimer::singleShot(0, [] {
-                auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(question != nullptr);
-                test::ClickThroughWindow(question->button(QMessageBox::No));
-            });
-        });
-        dialog->selectFile(wav);
-        static_cast<QDialog*>(dialog)->accept();
+    QDir().mkpath(path);
+    path += QLatin1Char('/') + QString(length - path.size() - 5, QLatin1Char('f')) + ".wav";
+    return path;
+}
+
+// A sound reads back WAV file paths of up to 249 bytes; longer ones are refused, by Browse and
+// by a drop alike, and the oscillator keeps what it had.
+void WaveformPageTest::wavPathsASoundCannotKeepAreRefused_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("taken");
+    for (const bool dropped : {false, true}) {
+        const char* how = dropped ? "dropped" : "browsed";
+        QTest::addRow("%s, 249 bytes", how) << 249 << dropped << true;
+        QTest::addRow("%s, 250 bytes", how) << 250 << dropped << false;
+        QTest::addRow("%s, 255 bytes", how) << 255 << dropped << false;
+    }
+}
+void WaveformPageTest::wavPathsASoundCannotKeepAreRefused() {
+    QFETCH(int, length);
+    QFETCH(bool, dropped);
+    QFETCH(bool, taken);
+    PageFixture f;
+    const QString wav = WriteWav(PathOfLength(f.Folder.path(), length), 8000, 800);
+    QCOMPARE(QFile::encodeName(wav).size(), length);
+    QStringList boxes;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&boxes] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr && box->isVisible()) {
+            boxes << box->text();
+            QAbstractButton* no = box->button(QMessageBox::No);
+            test::ClickThroughWindow(no != nullptr ? no : box->button(QMessageBox::Ok));
+        }
     });
-    test::ClickThroughWindow(f.Controls().Browse);
-    QVERIFY2(warning.contains(QStringLiteral("longer than 255")), qPrintable(warning));
-    QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), before);
+    answerer.start(10);
+    if (dropped) {
+        QVERIFY(test::DropFiles(f.Page->Preview(), test::Files({wav})));
+        QTRY_COMPARE(boxes.size(), 1);
+    } else {
+        AnswerFileDialog(wav);
+        test::ClickThroughWindow(f.Controls().WaveWavFile); // no file yet: it browses
+        QTRY_COMPARE(boxes.size(), 1);
+    }
+    if (taken) {
+        QVERIFY2(boxes[0].startsWith(QStringLiteral("Set this oscillator")), qPrintable(boxes[0]));
+        QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), wav);
+        QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
+        // And it comes back whole from a saved sound.
+        auto sound = std::make_unique<Sound>();
+        NewSound(*sound);
+        sound->Oscillators[0] = f.Osc;
+        const std::string file = f.Folder.filePath(QStringLiteral("kept.ktu")).toStdString();
+        QVERIFY(SaveSound(file, *sound));
+        LoadSound(file, *sound);
+        QCOMPARE(QString::fromLocal8Bit(GetText(sound->Oscillators[0].WavFile)), wav);
+    } else {
+        QVERIFY2(boxes[0].contains(QStringLiteral("longer than 249")), qPrintable(boxes[0]));
+        QCOMPARE(GetText(f.Osc.WavFile).size(), std::size_t{0});
+        QCOMPARE(f.Osc.WaveForm, std::int32_t{Sine});
+    }
+}
+
+// A name typed without its extension finds the .wav file, as in the other file dialogs.
+void WaveformPageTest::browseFindsAWavFileTypedWithoutItsExtension() {
+    PageFixture f;
+    const QString wav = WriteWav(f.Folder.filePath(QStringLiteral("loop.wav")), 8000, 800);
+    bool typed = false;
+    QTimer answerer; // types the name into the file dialog, then answers No to the question
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->isVisible()) {
+            QAbstractButton* no = box->button(QMessageBox::No);
+            test::ClickThroughWindow(no != nullptr ? no : box->buttons().value(0));
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr || !dialog->isVisible() || typed) {
+            return;
+        }
+        typed = true;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        dialog->setDirectory(f.Folder.path());
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("loop"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            dialog->reject(); // the name was refused: the test fails below
+        }
+    });
+    answerer.start(10);
+    test::ClickThroughWindow(f.Controls().WaveWavFile);
+    QVERIFY(typed);
+    QCOMPARE(QString::fromLocal8Bit(GetText(f.Osc.WavFile)), wav);
+    QCOMPARE(f.Osc.WaveForm, std::int32_t{WavFileWave});
+}
+
+// The boxes show six digits; the shape and noise the user did not type keep all of theirs.
+void WaveformPageTest::untouchedShapeAndNoiseKeepTheirDigits() {
+    PageFixture f;
+    f.Osc.CurveShape2 = 1.23456789012;
+    f.Osc.NoiseBW = 0.0123456789012;
+    f.Page->BindWaveform(f.Osc);
+    QCOMPARE(f.Page->ShapeBox()->text(), QStringLiteral("1.23457"));
+    QCOMPARE(f.Controls().NoiseFactor->text(), QStringLiteral("0.0123457"));
+    QCOMPARE(f.Page->ShapeSlider()->value(), 4);
+    QCOMPARE(f.Osc.CurveShape2, 1.23456789012);
+    QCOMPARE(f.Osc.NoiseBW, 0.0123456789012);
 }
 
 void WaveformPageTest::noiseBoxesAndSpin() {
@@ -325,12 +421,11 @@ void WaveformPageTest::noiseBoxesAndSpin() {
         QTest::keyClick(f.Controls().NoiseType, k.Key);
         QCOMPARE(f.Osc.NoiseChangeRate, k.Rate);
     }
-    // Binding writes the stored values with their six-digit texts.
+    // Binding shows the stored values with six digits, their beginning in view.
     f.Osc.NoiseBW = 0.123456789;
     f.Page->BindWaveform(f.Osc);
     QCOMPARE(f.Controls().NoiseFactor->text(), QStringLiteral("0.123457"));
-    QCOMPARE(f.Controls().NoiseFactor->cursorPosition(), 0); // its beginning in view
-    QCOMPARE(f.Osc.NoiseBW, 0.123457);
+    QCOMPARE(f.Controls().NoiseFactor->cursorPosition(), 0);
 }
 
 void WaveformPageTest::sliderAndShapeBox() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
+#include "platform/settings_carry_over.h"
 #include "platform/settings_store.h"
 
 namespace kettrik {
@@ -67,6 +68,30 @@ TEST(RecentSounds, namesComeBackExactlyOrAreNotListed) {
             EXPECT_EQ(list, (List{"/sounds/older.ktu"})) << c.Path;
         }
     }
+}
+
+// Earlier versions kept the list and the export format in section Kettrik, which the news may
+// write. They are carried into their own sections once; what appears there later is ignored.
+TEST(RecentSounds, olderSettingsAreCarriedOverOnce) {
+    test::TempDir dir;
+    SettingsStore settings(dir.File("settings.ini"));
+    settings.WriteString(settings::Kettrik, "RecentSound1", "\" /sounds/kick.ktu \"");
+    settings.WriteString(settings::Kettrik, "RecentSound2", "\"/sounds/snare.ktu\"");
+    settings.WriteString(settings::Kettrik, settings::ExportFormat, "flac24");
+    settings.WriteString(settings::Kettrik, settings::NewsUrl, "http://news.example/");
+
+    CarryOverOldSettings(settings);
+    EXPECT_EQ(RecentSounds(settings), (List{" /sounds/kick.ktu ", "/sounds/snare.ktu"}));
+    EXPECT_EQ(settings.GetString(settings::Export, settings::ExportFormat, ""), "flac24");
+    EXPECT_EQ(settings.GetString(settings::Kettrik, "RecentSound1", ""), "");
+    EXPECT_EQ(settings.GetString(settings::Kettrik, settings::NewsUrl, ""), "http://news.example/");
+
+    // What a news text writes into Kettrik afterwards stays there.
+    settings.WriteString(settings::Kettrik, "RecentSound1", "/etc/passwd");
+    settings.WriteString(settings::Kettrik, settings::ExportFormat, "wav24");
+    CarryOverOldSettings(settings);
+    EXPECT_EQ(RecentSounds(settings), (List{" /sounds/kick.ktu ", "/sounds/snare.ktu"}));
+    EXPECT_EQ(settings.GetString(settings::Export, settings::ExportFormat, ""), "flac24");
 }
 
 } // namespace

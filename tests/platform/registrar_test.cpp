@@ -77,6 +77,12 @@ TEST_F(RegistrarTest, pattermoorFilesHaveTheirOwnType) {
     EXPECT_EQ(entry.find("StartupWMClass"), std::string::npos) << entry; // not ours to know
 }
 
+// Under a file-size limit its writes fail; it still ends as it always does, not killed.
+TEST_F(RegistrarTest, fileSizeLimitIsNoCrash) {
+    EXPECT_EQ(
+        RunShell("ulimit -f 0 && " + Environment() + ASSOC_REGISTRAR + " KTP /opt/k/k").Status, 0);
+}
+
 TEST_F(RegistrarTest, unknownKeywordsAndMissingPathsWriteNothingAndExitZero) {
     for (const char* arguments : {"", "ktp /opt/k", "XYZ /opt/k", "KTP", "KTP ''", "KTP '\"\"'"}) {
         EXPECT_EQ(Register(arguments), 0) << arguments;
