@@ -19,6 +19,10 @@ inline std::string PadUri(int pad) {
     return std::string(PluginUri) + "#pad" + std::to_string(pad + 1);
 }
 
+// A read-only parameter: the last thing the user should know about a pad (a missing file, a
+// path too long), as one line of text.
+inline constexpr const char* MessageUri = "http://www.kettrik.example/plugins/kit#message";
+
 // The port indices, as the bundle's data declare them.
 enum Port : unsigned {
     EventsInPort = 0,
@@ -33,6 +37,7 @@ struct Urids {
     LV2_URID AtomPath, AtomString, AtomUrid, AtomObject, AtomBlank, AtomSequence;
     LV2_URID MidiEvent;
     LV2_URID PatchSet, PatchGet, PatchProperty, PatchValue;
+    LV2_URID Message;
     std::array<LV2_URID, PadCount> Pads;
 
     void Map(const LV2_URID_Map& map) {
@@ -48,6 +53,7 @@ struct Urids {
         PatchGet = m(LV2_PATCH__Get);
         PatchProperty = m(LV2_PATCH__property);
         PatchValue = m(LV2_PATCH__value);
+        Message = m(MessageUri);
         for (int k = 0; k < PadCount; ++k) {
             Pads[static_cast<std::size_t>(k)] = m(PadUri(k).c_str());
         }

@@ -26,13 +26,17 @@ void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
     Self(handle)->Connect(port, data);
 }
 
-void Activate(LV2_Handle) {}
+void Activate(LV2_Handle handle) {
+    Self(handle)->Activate();
+}
 
 void Run(LV2_Handle handle, uint32_t frames) {
     Self(handle)->Run(frames);
 }
 
-void Deactivate(LV2_Handle) {}
+void Deactivate(LV2_Handle handle) {
+    Self(handle)->Deactivate();
+}
 
 void Cleanup(LV2_Handle handle) {
     delete Self(handle);

@@ -18,8 +18,11 @@ public:
     void Start(int pad, const float* samples, std::uint32_t length, float gain);
     // Silences every voice at once.
     void StopAll();
-    // Silences the voices that play pad, whose samples are about to go away.
-    void StopPad(int pad);
+    // Fades out the voices that play pad over fadeSamples (a pad given a new sound, a choke);
+    // their samples must stay alive until Plays says they are no longer heard.
+    void FadePad(int pad, std::uint32_t fadeSamples = StealFadeSamples);
+    // True while a voice, fading or not, plays from samples.
+    bool Plays(const float* samples) const;
     // Adds frames of every voice, times gain, to out.
     void Mix(float* out, std::uint32_t frames, float gain);
     int Sounding() const;
@@ -33,7 +36,10 @@ private:
         int Pad = -1;
         std::uint64_t Order = 0;    // start order, to find the oldest
         std::uint32_t FadeLeft = 0; // a fading voice: samples of fade still to play
+        std::uint32_t FadeLength = 0;
     };
+    // Moves the voice to the fading bank, in its own slot when that is free.
+    void Fade(std::size_t slot, std::uint32_t fadeSamples);
     static void MixVoice(Voice& voice, float* out, std::uint32_t frames, float gain);
 
     std::array<Voice, MaxVoices> voices_{};

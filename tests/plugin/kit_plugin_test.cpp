@@ -1,8 +1,11 @@
 // The drum instrument hosted in-process through lilv, as a DAW hosts it.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "core/test_support.h"
 #include "engine/render_buffer.h"
 #include "lv2_host.h"
+#include "model/sound.h"
 #include "model/sound_file.h"
 #include "plugin/pad_sound.h"
 
@@ -29,7 +33,9 @@ std::vector<float> CoreRender(const std::string& path, std::int32_t rate) {
     LoadSound(path, *sound);
     sound->SampleFrequency = rate;
     NoiseGenerator noise;
-    return RenderToBuffer(*sound, noise, static_cast<std::int32_t>(kit::MaxPadSeconds * rate));
+    BufferSink sink(static_cast<std::int32_t>(kit::MaxPadSeconds * rate));
+    RenderSession(*sound, std::filesystem::path(path).parent_path().string(), noise).Run(sink);
+    return std::move(sink.Samples());
 }
 
 // ref placed at frame `at` of a buffer of n frames, times gain.
@@ -240,6 +246,16 @@ TEST(KitPlugin, malformedMessagesLeaveThePadAsItWas) {
         EXPECT_EQ(host.Render(static_cast<std::uint32_t>(kick.size()), {{0, {0x90, 36, 127}}}),
                   kick)
             << c.Name;
+        // Only the path too long for the worker's queue is answered, and said so.
+        const bool refused = c.Body.size() > 5000;
+        EXPECT_EQ(host.Messages(),
+                  refused ? std::vector<std::string>{"a path longer than 2048 bytes was refused "
+                                                     "on pad 1"}
+                          : std::vector<std::string>{})
+            << c.Name;
+        if (refused) {
+            EXPECT_EQ(host.PadPaths().at(0), Kick) << "the pad keeps its sound";
+        }
     }
 }
 
@@ -262,17 +278,34 @@ TEST(KitPlugin, repliesWithEachPadsFileAndKeepsItThroughSaveAndRestore) {
     test::TempDir sessionDir;
     const std::string kick = kitDir.File("kick.ktu");
     const std::string snare = kitDir.File("snare.ktu");
+    // A sound with its sample in a folder beside it, named relative to the sound file: the
+    // session holds a link to the sound, and the sample is found beside the real file.
+    const std::string knock = kitDir.File("sample_knock.ktu");
     std::filesystem::copy_file(Kick, kick);
     std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/snare.ktu", snare);
+    std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/sample_knock.ktu", knock);
+    std::filesystem::create_directory(kitDir.File("samples"));
+    std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/samples/knock.wav",
+                               kitDir.File("samples/knock.wav"));
     const std::string missing = kitDir.File("gone.ktu");
     Lv2Host host(48000);
     ASSERT_TRUE(host.Ready());
-    LoadPads(host, {{0, kick}, {2, snare}, {5, missing}});
+    LoadPads(host, {{0, kick}, {2, snare}, {4, knock}, {5, missing}});
     host.GetPads();
     host.RunBlock();
     EXPECT_EQ(host.PadPaths().at(0), kick);
     EXPECT_EQ(host.PadPaths().at(2), snare);
     EXPECT_EQ(host.PadPaths().at(5), missing); // remembered, so the kit survives a moved file
+    // The missing file is reported, in a reply and in the host's log.
+    const auto mentions = [](const std::vector<std::string>& lines, const std::string& what) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(what) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(mentions(host.Messages(), missing + ": no such file"));
+    EXPECT_TRUE(mentions(host.LogLines(), "pad 6: " + missing + ": no such file"));
+    EXPECT_FALSE(mentions(host.Messages(), knock)); // all is well there
+
     EXPECT_EQ(host.PadPaths().at(1), "");
     host.Gain = -6.0f;
     ASSERT_TRUE(host.SaveState(sessionDir.Path()));
@@ -302,48 +335,76 @@ TEST(KitPlugin, repliesWithEachPadsFileAndKeepsItThroughSaveAndRestore) {
         };
         EXPECT_EQ(target(after), before) << "pad " << pad + 1;
     }
-    const Midi kit = {
-        {0, {0x90, 36, 127}}, {10, {0x90, 37, 127}}, {20, {0x90, 38, 127}}, {30, {0x90, 41, 127}}};
+    const Midi kit = {{0, {0x90, 36, 127}},
+                      {10, {0x90, 37, 127}},
+                      {20, {0x90, 38, 127}},
+                      {30, {0x90, 41, 127}},
+                      {40, {0x90, 40, 127}}};
     const std::vector<float> played = host.Render(30000, kit);
     EXPECT_EQ(reopened.Render(30000, kit), played);
     EXPECT_GT(*std::max_element(played.begin(), played.end()), 0.5f);
+    // The knock alone, reopened, as the core renders it with its sample.
+    reopened.Gain = 0.0f;
+    const std::vector<float> knockRef =
+        CoreRender(std::string(EXAMPLES_DIR) + "/sample_knock.ktu", 48000);
+    EXPECT_EQ(reopened.Render(static_cast<std::uint32_t>(knockRef.size()), {{0, {0x90, 40, 127}}}),
+              knockRef);
 }
 
-TEST(KitPlugin, exampleKitPresetPutsTheExampleSoundsOnTheirNotes) {
+// The bundle where LV2_PATH leads, or a copy of it in a private folder such as ~/.lv2.
+void ExpectExampleKit(const std::string& lv2Path, const std::string& where) {
+    const std::string saved = std::getenv("LV2_PATH") != nullptr ? std::getenv("LV2_PATH") : "";
+    setenv("LV2_PATH", lv2Path.c_str(), 1);
     Lv2Host host(48000);
-    ASSERT_TRUE(host.Ready());
+    setenv("LV2_PATH", saved.c_str(), 1);
+    ASSERT_TRUE(host.Ready()) << where;
     LilvNode* presetClass = lilv_new_uri(host.World(), "http://lv2plug.in/ns/ext/presets#Preset");
     LilvNodes* presets = lilv_plugin_get_related(host.Plugin(), presetClass);
     lilv_node_free(presetClass);
-    ASSERT_EQ(lilv_nodes_size(presets), 1u);
+    ASSERT_EQ(lilv_nodes_size(presets), 1u) << where;
     const std::string uri = lilv_node_as_uri(lilv_nodes_get(presets, lilv_nodes_begin(presets)));
     lilv_nodes_free(presets);
     host.BaseNote = 60.0f;
-    ASSERT_TRUE(host.RestorePreset(uri));
-    EXPECT_EQ(host.BaseNote, 36.0f);
+    ASSERT_TRUE(host.RestorePreset(uri)) << where;
+    EXPECT_EQ(host.BaseNote, 36.0f) << where;
     host.GetPads();
     host.RunBlock();
     const struct {
         int Note;
         const char* File;
-    } expected[] = {{36, "kick.ktu"},     {37, "rimshot.ktu"},    {38, "snare.ktu"},
-                    {39, "clap.ktu"},     {42, "hat_closed.ktu"}, {45, "tom_low.ktu"},
-                    {46, "hat_open.ktu"}, {48, "tom_high.ktu"},   {51, "cowbell.ktu"}};
+    } expected[] = {{36, "kick.ktu"},    {37, "rimshot.ktu"},      {38, "snare.ktu"},
+                    {39, "clap.ktu"},    {40, "sample_knock.ktu"}, {42, "hat_closed.ktu"},
+                    {45, "tom_low.ktu"}, {46, "hat_open.ktu"},     {48, "tom_high.ktu"},
+                    {51, "cowbell.ktu"}};
     for (const auto& e : expected) {
         const std::string& path = host.PadPaths().at(e.Note - 36);
-        EXPECT_EQ(std::filesystem::path(path).filename(), e.File) << e.Note;
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_EQ(std::filesystem::path(path).filename(), e.File) << e.Note << where;
+        EXPECT_TRUE(std::filesystem::exists(path)) << path << where;
         const std::vector<float> ref = CoreRender(path, 48000);
         const std::vector<float> out =
             host.Render(static_cast<std::uint32_t>(ref.size()),
                         {{0, {0x90, static_cast<std::uint8_t>(e.Note), 127}}});
-        EXPECT_EQ(out, ref) << e.File;
+        EXPECT_EQ(out, ref) << e.File << where;
     }
     int filled = 0;
     for (const auto& [pad, path] : host.PadPaths()) {
         filled += path.empty() ? 0 : 1;
     }
-    EXPECT_EQ(filled, 13); // every example sound has a pad
+    EXPECT_EQ(filled, 13) << where; // every example sound has a pad
+    EXPECT_EQ(host.Messages(), std::vector<std::string>{}) << where;
+}
+
+TEST(KitPlugin, exampleKitPresetPutsTheExampleSoundsOnTheirNotes) {
+    const char* lv2Path = std::getenv("LV2_PATH");
+    ASSERT_NE(lv2Path, nullptr);
+    ExpectExampleKit(lv2Path, " (build tree)");
+    // A private copy, as the README tells users to make one.
+    test::TempDir home;
+    const std::string bundle = std::string(lv2Path) + "/kettrik-orvalene.lv2";
+    std::filesystem::create_directories(home.File(".lv2"));
+    std::filesystem::copy(bundle, home.File(".lv2/kettrik-orvalene.lv2"),
+                          std::filesystem::copy_options::recursive);
+    ExpectExampleKit(home.File(".lv2"), " (private copy)");
 }
 
 TEST(KitPlugin, aRelativeSampleIsFoundBesideTheSoundFile) {
@@ -362,6 +423,128 @@ TEST(KitPlugin, aRelativeSampleIsFoundBesideTheSoundFile) {
     sound->SampleFrequency = 44100;
     const std::vector<float> ref = RenderToBuffer(*sound, noise, 1 << 30);
     EXPECT_EQ(host.Render(static_cast<std::uint32_t>(ref.size()), {{0, {0x90, 36, 127}}}), ref);
+}
+
+TEST(KitPlugin, aReplacedVoiceFadesOutOver64Samples) {
+    constexpr std::int32_t rate = 48000;
+    const std::vector<float> kick = CoreRender(Kick, rate);
+    const std::string snare = std::string(EXAMPLES_DIR) + "/snare.ktu";
+    test::TempDir stateDir;
+    {
+        Lv2Host saver(rate);
+        ASSERT_TRUE(saver.Ready());
+        LoadPads(saver, {{0, snare}});
+        ASSERT_TRUE(saver.SaveState(stateDir.Path()));
+    }
+    const struct {
+        const char* Name;
+        std::function<void(Lv2Host&)> Replace;
+    } cases[] = {
+        {"a new file for the sounding pad",
+         [&](Lv2Host& h) {
+             LoadPads(h, {{0, snare}});
+         }},
+        {"a state restored while it sounds",
+         [&](Lv2Host& h) { ASSERT_TRUE(h.RestoreStateFile(stateDir.File("state.ttl"))); }},
+    };
+    for (const auto& c : cases) {
+        Lv2Host host(rate);
+        ASSERT_TRUE(host.Ready());
+        LoadPads(host, {{0, Kick}});
+        host.Render(1024, {{0, {0x90, 36, 127}}});
+        c.Replace(host); // one block more of the kick, then the new sound is in place
+        const std::size_t at = 1024 + Lv2Host::BlockFrames;
+        const std::vector<float> out = host.Render(512);
+        for (std::size_t i = 0; i < 64; ++i) {
+            const float expected = kick[at + i] * static_cast<float>(64 - i) / 65.0f;
+            EXPECT_NEAR(out[i], expected, 1e-6f) << c.Name << ", frame " << i << " of the fade";
+        }
+        for (std::size_t i = 64; i < out.size(); ++i) {
+            ASSERT_EQ(out[i], 0.0f) << c.Name << ", frame " << i << " after the replacement";
+        }
+    }
+}
+
+// A sound that would render for seconds: 128 noisy oscillators that never end (the pad cuts
+// it at its longest).
+std::string WriteEndlessSound(const test::TempDir& dir) {
+    auto sound = std::make_unique<Sound>();
+    NewSound(*sound);
+    sound->Count = MaxOscillators;
+    for (int i = 0; i < MaxOscillators; ++i) {
+        Oscillator& o = sound->Oscillators[i];
+        o.Enabled = On;
+        o.StartF = 100.0 + i;
+        o.EndF = 200.0 + i;
+        o.StartA = 0.001;
+        o.EndA = 0.001;
+        o.NoiseBW = 50.0;
+        o.NoiseChangeRate = 10;
+        o.EndT = 1e12;
+    }
+    const std::string path = dir.File("endless.ktu");
+    SaveSound(path, *sound);
+    return path;
+}
+
+TEST(KitPlugin, aNewerRequestOrDeactivationCancelsARenderUnderWay) {
+    test::TempDir dir;
+    const std::string endless = WriteEndlessSound(dir);
+    const std::vector<float> kick = CoreRender(Kick, 48000);
+    // Uncancelled, the endless sound holds its worker for seconds (4 s in a release build, 15 s
+    // in a sanitized one); cancelled, it lets go within a block of samples, milliseconds. The
+    // wait tells the two apart with a wide margin either way.
+    constexpr int patienceMs = 2000;
+    {
+        Lv2Host host(48000);
+        ASSERT_TRUE(host.Ready());
+        host.StartWorkerThread();
+        host.SetPad(0, endless);
+        host.RunBlock();
+        host.SetPad(0, Kick); // the user picks another sound while the first one renders
+        host.RunBlock();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(host.WaitForWorker(patienceMs));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        host.RunBlock(); // the worker's responses reach the kit
+        host.GetPads();
+        host.RunBlock();
+        EXPECT_EQ(host.PadPaths().at(0), Kick);
+        EXPECT_EQ(host.Render(static_cast<std::uint32_t>(kick.size()), {{0, {0x90, 36, 127}}}),
+                  kick);
+        std::cout << "the superseded render and the new one took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
+                  << " ms\n";
+    }
+    {
+        Lv2Host host(48000);
+        ASSERT_TRUE(host.Ready());
+        host.StartWorkerThread();
+        LoadPads(host, {{1, Kick}});
+        ASSERT_TRUE(host.WaitForWorker(patienceMs));
+        host.SetPad(0, endless);
+        host.RunBlock();
+        host.Deactivate(); // the host stops: it waits for its worker next
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(host.WaitForWorker(patienceMs));
+        std::cout << "the worker was free "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count()
+                  << " ms after deactivation\n";
+        host.Activate();
+        host.RunBlock(); // whatever the worker answered arrives; the cancelled pad is asked again
+        host.GetPads();
+        host.SetPad(0, Kick);
+        host.RunBlock();
+        EXPECT_EQ(host.PadPaths().at(0), "") << "the cancelled render never reached the pad";
+        ASSERT_TRUE(host.WaitForWorker(patienceMs));
+        host.RunBlock();
+        host.GetPads();
+        host.RunBlock();
+        EXPECT_EQ(host.PadPaths().at(0), Kick);
+        EXPECT_EQ(host.PadPaths().at(1), Kick);
+    }
 }
 
 } // namespace

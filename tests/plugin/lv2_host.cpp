@@ -1,10 +1,13 @@
 #include "lv2_host.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
@@ -23,8 +26,8 @@ std::string PadUri(int pad) {
 
 Lv2Host::Lv2Host(double rate)
     : mapFeature_{LV2_URID__map, &map_}, unmapFeature_{LV2_URID__unmap, &unmap_},
-      scheduleFeature_{LV2_WORKER__schedule, &schedule_} {
-    features_ = {&mapFeature_, &unmapFeature_, &scheduleFeature_, nullptr};
+      scheduleFeature_{LV2_WORKER__schedule, &schedule_}, logFeature_{LV2_LOG__log, &log_} {
+    features_ = {&mapFeature_, &unmapFeature_, &scheduleFeature_, &logFeature_, nullptr};
     world_ = lilv_world_new();
     lilv_world_load_all(world_); // LV2_PATH names the build tree's bundle
     LilvNode* uri = lilv_new_uri(world_, PluginUri);
@@ -42,15 +45,91 @@ Lv2Host::Lv2Host(double rate)
     lilv_instance_connect_port(instance_, 3, &Gain);
     lilv_instance_connect_port(instance_, 4, &VelocitySensitivity);
     lilv_instance_connect_port(instance_, 5, &BaseNote);
-    lilv_instance_activate(instance_);
+    Activate();
 }
 
 Lv2Host::~Lv2Host() {
     if (instance_ != nullptr) {
-        lilv_instance_deactivate(instance_);
+        Deactivate();
+    }
+    if (worker_thread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        worker_thread_.join();
+    }
+    if (instance_ != nullptr) {
         lilv_instance_free(instance_);
     }
     lilv_world_free(world_);
+}
+
+void Lv2Host::Activate() {
+    if (!active_) {
+        lilv_instance_activate(instance_);
+        active_ = true;
+    }
+}
+
+void Lv2Host::Deactivate() {
+    if (active_) {
+        lilv_instance_deactivate(instance_);
+        active_ = false;
+    }
+}
+
+void Lv2Host::StartWorkerThread() {
+    threaded_ = true;
+    worker_thread_ = std::thread([this] { WorkerThread(); });
+}
+
+void Lv2Host::WorkerThread() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) {
+            return; // stopping, with nothing left to do
+        }
+        std::vector<std::uint8_t> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        worker_->work(lilv_instance_get_handle(instance_), Respond, this,
+                      static_cast<std::uint32_t>(job.size()), job.data());
+        lock.lock();
+        busy_ = false;
+        wake_.notify_all();
+    }
+}
+
+bool Lv2Host::WaitForWorker(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [this] { return jobs_.empty() && !busy_; });
+}
+
+int Lv2Host::Printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = Vprintf(handle, type, format, args);
+    va_end(args);
+    return n;
+}
+
+int Lv2Host::Vprintf(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args) {
+    char line[8192];
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    auto* self = static_cast<Lv2Host*>(handle);
+    const std::lock_guard lock(self->mutex_);
+    self->log_lines_.emplace_back(line);
+    return n;
+}
+
+std::vector<std::string> Lv2Host::LogLines() {
+    const std::lock_guard lock(mutex_);
+    return log_lines_;
 }
 
 LV2_URID Lv2Host::Urid(const std::string& uri) {
@@ -81,7 +160,11 @@ LV2_Worker_Status Lv2Host::Schedule(LV2_Worker_Schedule_Handle handle, std::uint
         self->InRun(false); // the host's own queue, not the plug-in
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    self->jobs_.emplace_back(bytes, bytes + size);
+    {
+        const std::lock_guard lock(self->mutex_);
+        self->jobs_.emplace_back(bytes, bytes + size);
+    }
+    self->wake_.notify_all();
     if (inRun) {
         self->InRun(true);
     }
@@ -91,7 +174,9 @@ LV2_Worker_Status Lv2Host::Schedule(LV2_Worker_Schedule_Handle handle, std::uint
 LV2_Worker_Status Lv2Host::Respond(LV2_Worker_Respond_Handle handle, std::uint32_t size,
                                    const void* data) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    static_cast<Lv2Host*>(handle)->responses_.emplace_back(bytes, bytes + size);
+    auto* self = static_cast<Lv2Host*>(handle);
+    const std::lock_guard lock(self->mutex_);
+    self->responses_.emplace_back(bytes, bytes + size);
     return LV2_WORKER_SUCCESS;
 }
 
@@ -197,18 +282,35 @@ Lv2Host::Render(std::uint32_t frames,
 }
 
 void Lv2Host::RunWorker() {
-    while (!jobs_.empty()) {
-        std::vector<std::vector<std::uint8_t>> jobs;
-        jobs.swap(jobs_);
+    for (;;) {
+        std::deque<std::vector<std::uint8_t>> jobs;
+        std::vector<std::vector<std::uint8_t>> responses;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!threaded_) {
+                jobs.swap(jobs_);
+            }
+            responses.swap(responses_);
+        }
+        if (jobs.empty() && responses.empty()) {
+            return;
+        }
         for (const auto& job : jobs) {
             worker_->work(lilv_instance_get_handle(instance_), Respond, this,
                           static_cast<std::uint32_t>(job.size()), job.data());
         }
-        for (const auto& response : responses_) {
+        {
+            const std::lock_guard lock(mutex_);
+            responses.insert(responses.end(), responses_.begin(), responses_.end());
+            responses_.clear();
+        }
+        for (const auto& response : responses) {
             worker_->work_response(lilv_instance_get_handle(instance_),
                                    static_cast<std::uint32_t>(response.size()), response.data());
         }
-        responses_.clear();
+        if (threaded_) {
+            return;
+        }
     }
 }
 
@@ -226,10 +328,18 @@ void Lv2Host::ReadNotify() {
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, Urid(LV2_PATCH__property), &property, Urid(LV2_PATCH__value),
                             &value, 0);
-        if (property == nullptr || value == nullptr || value->type != Urid(LV2_ATOM__Path)) {
+        if (property == nullptr || value == nullptr) {
             continue;
         }
         const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+        if (key == Urid(std::string(PluginUri) + "#message") &&
+            value->type == Urid(LV2_ATOM__String)) {
+            messages_.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
+            continue;
+        }
+        if (value->type != Urid(LV2_ATOM__Path)) {
+            continue;
+        }
         for (int pad = 0; pad < 16; ++pad) {
             if (key == Urid(PadUri(pad))) {
                 padPaths_[pad] = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));

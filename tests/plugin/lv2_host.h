@@ -4,14 +4,20 @@
 // saves and restores state through lilv's state API.
 #pragma once
 
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <lilv/lilv.h>
+#include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -56,6 +62,19 @@ public:
 
     // The patch:Set replies seen on the notify output so far: pad (0-based) -> path.
     const std::unordered_map<int, std::string>& PadPaths() const { return padPaths_; }
+    // The kit's messages to the user: its patch:Set replies of the message parameter, and
+    // what it wrote to the host's log (log:log).
+    const std::vector<std::string>& Messages() const { return messages_; }
+    std::vector<std::string> LogLines();
+
+    // Runs the worker's jobs on a thread of its own from now on, as jalv and Ardour do; their
+    // responses reach the plug-in after the next block. Until then the worker runs right
+    // after each block, on the caller's thread.
+    void StartWorkerThread();
+    // Waits until the worker thread has no job left (false when that takes over timeoutMs).
+    bool WaitForWorker(int timeoutMs);
+    void Deactivate();
+    void Activate();
 
     // Saves the instance's state into dir (lilv_state_save), as a DAW session does.
     bool SaveState(const std::string& dir);
@@ -79,6 +98,9 @@ private:
     static void SetPortValue(const char* symbol, void* user, const void* value, std::uint32_t size,
                              std::uint32_t type);
     void RunWorker();
+    void WorkerThread();
+    static int Printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
+    static int Vprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
     void ReadNotify();
     bool Restore(LilvState* state);
 
@@ -94,7 +116,9 @@ private:
     LV2_Worker_Schedule schedule_{this, Schedule};
     LV2_Feature mapFeature_;
     LV2_Feature unmapFeature_;
+    LV2_Log_Log log_{this, Printf, Vprintf};
     LV2_Feature scheduleFeature_;
+    LV2_Feature logFeature_;
     std::vector<const LV2_Feature*> features_;
 
     struct PendingEvent {
@@ -104,8 +128,18 @@ private:
     };
     std::vector<PendingEvent> pending_;
     bool running_ = false;
-    std::vector<std::vector<std::uint8_t>> jobs_;
+    bool active_ = false;
+    // Jobs, responses and the log are shared with the worker thread, when there is one.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread worker_thread_;
+    bool threaded_ = false;
+    bool stopping_ = false;
+    bool busy_ = false;
+    std::deque<std::vector<std::uint8_t>> jobs_;
     std::vector<std::vector<std::uint8_t>> responses_;
+    std::vector<std::string> log_lines_;
+    std::vector<std::string> messages_;
     alignas(8) std::uint8_t input_[16384];
     alignas(8) std::uint8_t notify_[16384];
     alignas(8) std::uint8_t shiftedInput_[16384 + 8];
