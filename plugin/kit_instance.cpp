@@ -116,8 +116,11 @@ void KitInstance::Connect(std::uint32_t port, void* data) {
     case NotifyPort:
         notify_ = static_cast<LV2_Atom_Sequence*>(data);
         break;
-    case AudioOutPort:
-        out_ = static_cast<float*>(data);
+    case OutLeftPort:
+        outLeft_ = static_cast<float*>(data);
+        break;
+    case OutRightPort:
+        outRight_ = static_cast<float*>(data);
         break;
     case GainPort:
         gain_ = static_cast<const float*>(data);
@@ -129,6 +132,9 @@ void KitInstance::Connect(std::uint32_t port, void* data) {
         baseNote_ = static_cast<const float*>(data);
         break;
     default:
+        if (port >= FirstPadOutPort && port < FirstPadOutPort + PadCount) {
+            padOuts_[port - FirstPadOutPort] = static_cast<float*>(data);
+        }
         break;
     }
 }
@@ -160,8 +166,19 @@ void KitInstance::Run(std::uint32_t frames) {
     const float sensitivity = Control(velocitySensitivity_, 0.0f, 1.0f, 1.0f);
     const int baseNote = static_cast<int>(std::lround(Control(baseNote_, 0.0f, 112.0f, 36.0f)));
 
-    if (out_ != nullptr) {
-        std::fill_n(out_, frames, 0.0f);
+    buses_.Left = outLeft_;
+    buses_.Right = outRight_;
+    buses_.Direct = padOuts_;
+    buses_.MainGain = gain;
+    for (float* out : {outLeft_, outRight_}) {
+        if (out != nullptr) {
+            std::fill_n(out, frames, 0.0f);
+        }
+    }
+    for (float* out : padOuts_) {
+        if (out != nullptr) {
+            std::fill_n(out, frames, 0.0f);
+        }
     }
     // The sequence is read from an aligned copy: hosts hand over buffers that are not always
     // aligned for the atom structs (jalv 1.6), and the zeros after the copy end an event that
@@ -188,16 +205,12 @@ void KitInstance::Run(std::uint32_t frames) {
             // Events out of order or past the block play at the earliest frame still open.
             const auto until = static_cast<std::uint32_t>(
                 std::clamp<std::int64_t>(event->time.frames, done, frames));
-            if (out_ != nullptr) {
-                voices_.Mix(out_ + done, until - done, gain);
-            }
+            voices_.Mix(buses_, done, until - done);
             done = until;
             HandleEvent(event->body, sensitivity, baseNote);
         }
     }
-    if (out_ != nullptr) {
-        voices_.Mix(out_ + done, frames - done, gain);
-    }
+    voices_.Mix(buses_, done, frames - done);
     SendNotifications();
 }
 

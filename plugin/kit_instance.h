@@ -88,7 +88,9 @@ private:
 
     const LV2_Atom_Sequence* events_ = nullptr;
     LV2_Atom_Sequence* notify_ = nullptr;
-    float* out_ = nullptr;
+    float* outLeft_ = nullptr;
+    float* outRight_ = nullptr;
+    std::array<float*, PadCount> padOuts_{};
     const float* gain_ = nullptr;
     const float* velocitySensitivity_ = nullptr;
     const float* baseNote_ = nullptr;
@@ -102,6 +104,7 @@ private:
     std::array<std::string, PadCount> restored_;
     std::array<bool, PadCount> restorePending_{};
     VoicePool voices_;
+    MixBuses buses_;
     alignas(8) std::array<std::uint8_t, EventScratchBytes> eventScratch_{};
     alignas(8) std::array<std::uint8_t, 16384> notifyScratch_{};
 

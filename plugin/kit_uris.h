@@ -23,14 +23,18 @@ inline std::string PadUri(int pad) {
 // path too long), as one line of text.
 inline constexpr const char* MessageUri = "http://www.kettrik.example/plugins/kit#message";
 
-// The port indices, as the bundle's data declare them.
+// The port indices, as the bundle's data declare them: the main mix first among the audio
+// ports, so hosts connect it by default, then one direct output per pad.
 enum Port : unsigned {
     EventsInPort = 0,
     NotifyPort = 1,
-    AudioOutPort = 2,
-    GainPort = 3,
-    VelocitySensitivityPort = 4,
-    BaseNotePort = 5,
+    OutLeftPort = 2,
+    OutRightPort = 3,
+    FirstPadOutPort = 4, // pad k (from 0) at FirstPadOutPort + k
+    GainPort = FirstPadOutPort + PadCount,
+    VelocitySensitivityPort,
+    BaseNotePort,
+    PortCount,
 };
 
 struct Urids {

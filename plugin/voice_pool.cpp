@@ -61,24 +61,40 @@ bool VoicePool::Plays(const float* samples) const {
            std::any_of(fading_.begin(), fading_.end(), uses);
 }
 
-void VoicePool::MixVoice(Voice& voice, float* out, std::uint32_t frames, float gain) {
-    if (voice.Samples == nullptr) {
+void VoicePool::MixVoice(Voice& voice, const MixBuses& buses, std::uint32_t offset,
+                         std::uint32_t frames) {
+    if (voice.Samples == nullptr || voice.Pad < 0 || voice.Pad >= PadCount) {
         return;
     }
-    const float g = gain * voice.Gain;
+    const MixBuses::Pad& pad = buses.Pads[static_cast<std::size_t>(voice.Pad)];
+    const float direct = voice.Gain * pad.Level;
+    const float left = direct * pad.Left * buses.MainGain;
+    const float right = direct * pad.Right * buses.MainGain;
+    float* l = buses.Left != nullptr ? buses.Left + offset : nullptr;
+    float* r = buses.Right != nullptr ? buses.Right + offset : nullptr;
+    float* d = buses.Direct[static_cast<std::size_t>(voice.Pad)];
+    d = d != nullptr ? d + offset : nullptr;
     std::uint32_t n = std::min(frames, voice.Length - voice.Position);
-    const float* in = voice.Samples + voice.Position;
-    if (voice.FadeLeft == 0) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            out[i] += in[i] * g;
-        }
-    } else {
+    if (voice.FadeLeft != 0) {
         n = std::min(n, voice.FadeLeft);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const float ramp =
-                static_cast<float>(voice.FadeLeft - i) / static_cast<float>(voice.FadeLength + 1);
-            out[i] += in[i] * g * ramp;
+    }
+    const float* in = voice.Samples + voice.Position;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float ramp = voice.FadeLeft == 0 ? 1.0f
+                                               : static_cast<float>(voice.FadeLeft - i) /
+                                                     static_cast<float>(voice.FadeLength + 1);
+        const float x = in[i] * ramp;
+        if (l != nullptr) {
+            l[i] += x * left;
         }
+        if (r != nullptr) {
+            r[i] += x * right;
+        }
+        if (d != nullptr) {
+            d[i] += x * direct;
+        }
+    }
+    if (voice.FadeLeft != 0) {
         voice.FadeLeft -= n;
         if (voice.FadeLeft == 0) {
             voice = Voice{};
@@ -91,12 +107,12 @@ void VoicePool::MixVoice(Voice& voice, float* out, std::uint32_t frames, float g
     }
 }
 
-void VoicePool::Mix(float* out, std::uint32_t frames, float gain) {
+void VoicePool::Mix(const MixBuses& buses, std::uint32_t offset, std::uint32_t frames) {
     for (Voice& v : voices_) {
-        MixVoice(v, out, frames, gain);
+        MixVoice(v, buses, offset, frames);
     }
     for (Voice& v : fading_) {
-        MixVoice(v, out, frames, gain);
+        MixVoice(v, buses, offset, frames);
     }
 }
 

@@ -198,7 +198,7 @@ TEST(KitInJalv, playsTheExampleKitsKickOnNote36ThroughJack) {
     ASSERT_TRUE(WaitFor(
                     [&] {
                         return !jalv.Running() ||
-                               (jack_port_by_name(recorder.Client, (host + ":out").c_str()) !=
+                               (jack_port_by_name(recorder.Client, (host + ":out_l").c_str()) !=
                                     nullptr &&
                                 jack_port_by_name(recorder.Client, (host + ":events_in").c_str()) !=
                                     nullptr);
@@ -220,7 +220,7 @@ TEST(KitInJalv, playsTheExampleKitsKickOnNote36ThroughJack) {
                            (host + ":events_in").c_str()),
               0);
     ASSERT_EQ(
-        jack_connect(recorder.Client, (host + ":out").c_str(), jack_port_name(recorder.AudioIn)),
+        jack_connect(recorder.Client, (host + ":out_l").c_str(), jack_port_name(recorder.AudioIn)),
         0);
 
     // The kick as the core renders it at the server's rate.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
+#include <lv2/port-groups/port-groups.h>
 
 #include "core/test_support.h"
 #include "engine/render_buffer.h"
@@ -462,6 +464,66 @@ TEST(KitPlugin, aReplacedVoiceFadesOutOver64Samples) {
         for (std::size_t i = 64; i < out.size(); ++i) {
             ASSERT_EQ(out[i], 0.0f) << c.Name << ", frame " << i << " after the replacement";
         }
+    }
+}
+
+TEST(KitPlugin, theMainMixAndEachPadsDirectOutput) {
+    constexpr std::int32_t rate = 48000;
+    const std::string snare = std::string(EXAMPLES_DIR) + "/snare.ktu";
+    const std::vector<float> kick = CoreRender(Kick, rate);
+    const std::vector<float> snareRef = CoreRender(snare, rate);
+    const std::size_t n = std::max(kick.size(), snareRef.size()) + 1000;
+    Lv2Host host(rate);
+    ASSERT_TRUE(host.Ready());
+    LoadPads(host, {{0, Kick}, {2, snare}});
+    const Lv2Host::Outputs out = host.RenderOutputs(static_cast<std::uint32_t>(n),
+                                                    {{0, {0x90, 36, 127}}, {300, {0x90, 38, 127}}});
+    // Centred, the main mix holds each pad as rendered, on both sides.
+    const std::vector<float> mix = Sum(Placed(kick, 0, n), Placed(snareRef, 300, n));
+    ExpectSamples(out.Left, mix, "main left");
+    ExpectSamples(out.Right, mix, "main right");
+    ExpectSamples(out.Pads[0], Placed(kick, 0, n), "pad 1's direct output");
+    ExpectSamples(out.Pads[2], Placed(snareRef, 300, n), "pad 3's direct output");
+    for (int pad : {1, 3, 15}) {
+        ExpectSamples(out.Pads[static_cast<std::size_t>(pad)], std::vector<float>(n, 0.0f),
+                      "a silent pad's direct output");
+    }
+}
+
+TEST(KitPlugin, hostsConnectTheMainMixFirstAndShowEachPadsOutput) {
+    Lv2Host host(48000);
+    ASSERT_TRUE(host.Ready());
+    LilvWorld* world = host.World();
+    LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
+    LilvNode* output = lilv_new_uri(world, LV2_CORE__OutputPort);
+    LilvNode* group = lilv_new_uri(world, LV2_PORT_GROUPS__group);
+    LilvNode* label = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
+    std::vector<std::string> symbols;
+    std::vector<std::string> labels;
+    for (std::uint32_t i = 0; i < lilv_plugin_get_num_ports(host.Plugin()); ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(host.Plugin(), i);
+        if (!lilv_port_is_a(host.Plugin(), port, audio) ||
+            !lilv_port_is_a(host.Plugin(), port, output)) {
+            continue;
+        }
+        symbols.emplace_back(lilv_node_as_string(lilv_port_get_symbol(host.Plugin(), port)));
+        LilvNode* g = lilv_port_get(host.Plugin(), port, group);
+        ASSERT_NE(g, nullptr) << symbols.back();
+        LilvNode* name = lilv_world_get(world, g, label, nullptr);
+        labels.emplace_back(name != nullptr ? lilv_node_as_string(name) : "");
+        lilv_node_free(name);
+        lilv_node_free(g);
+    }
+    for (LilvNode* node : {audio, output, group, label}) {
+        lilv_node_free(node);
+    }
+    ASSERT_EQ(symbols.size(), 18u);
+    EXPECT_EQ(symbols[0], "out_l");
+    EXPECT_EQ(symbols[1], "out_r");
+    EXPECT_EQ(labels[0], "Main");
+    for (int pad = 1; pad <= 16; ++pad) {
+        EXPECT_EQ(symbols[static_cast<std::size_t>(pad + 1)], "out_pad" + std::to_string(pad));
+        EXPECT_EQ(labels[static_cast<std::size_t>(pad + 1)], "Pad " + std::to_string(pad));
     }
 }
 

@@ -42,9 +42,9 @@ Lv2Host::Lv2Host(double rate)
     }
     worker_ = static_cast<const LV2_Worker_Interface*>(
         lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
-    lilv_instance_connect_port(instance_, 3, &Gain);
-    lilv_instance_connect_port(instance_, 4, &VelocitySensitivity);
-    lilv_instance_connect_port(instance_, 5, &BaseNote);
+    lilv_instance_connect_port(instance_, PortIndex("gain"), &Gain);
+    lilv_instance_connect_port(instance_, PortIndex("velocity_sensitivity"), &VelocitySensitivity);
+    lilv_instance_connect_port(instance_, PortIndex("base_note"), &BaseNote);
     Activate();
 }
 
@@ -64,6 +64,13 @@ Lv2Host::~Lv2Host() {
         lilv_instance_free(instance_);
     }
     lilv_world_free(world_);
+}
+
+std::uint32_t Lv2Host::PortIndex(const char* symbol) const {
+    LilvNode* node = lilv_new_string(world_, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin_, node);
+    lilv_node_free(node);
+    return port != nullptr ? lilv_port_get_index(plugin_, port) : UINT32_MAX;
 }
 
 void Lv2Host::Activate() {
@@ -244,10 +251,19 @@ std::vector<float> Lv2Host::RunBlock(std::uint32_t frames) {
     const LV2_Atom chunk{static_cast<std::uint32_t>(sizeof notify_ - sizeof(LV2_Atom)),
                          Urid(LV2_ATOM__Chunk)};
     std::memcpy(notify, &chunk, sizeof chunk);
-    lilv_instance_connect_port(instance_, 0, input);
-    lilv_instance_connect_port(instance_, 1, notify);
-    audio_.assign(frames, 12345.0f); // the plug-in must write every frame
-    lilv_instance_connect_port(instance_, 2, audio_.data());
+    lilv_instance_connect_port(instance_, PortIndex("events_in"), input);
+    lilv_instance_connect_port(instance_, PortIndex("notify"), notify);
+    // The plug-in must write every frame of every output.
+    block_.Left.assign(frames, 12345.0f);
+    block_.Right.assign(frames, 12345.0f);
+    lilv_instance_connect_port(instance_, PortIndex("out_l"), block_.Left.data());
+    lilv_instance_connect_port(instance_, PortIndex("out_r"), block_.Right.data());
+    for (std::size_t pad = 0; pad < block_.Pads.size(); ++pad) {
+        block_.Pads[pad].assign(frames, 12345.0f);
+        lilv_instance_connect_port(instance_,
+                                   PortIndex(("out_pad" + std::to_string(pad + 1)).c_str()),
+                                   block_.Pads[pad].data());
+    }
     running_ = true;
     if (InRun != nullptr) {
         InRun(true);
@@ -260,13 +276,14 @@ std::vector<float> Lv2Host::RunBlock(std::uint32_t frames) {
     std::memcpy(notify_, notify, sizeof notify_);
     ReadNotify();
     RunWorker();
-    return audio_;
+    return block_.Left;
 }
 
-std::vector<float>
-Lv2Host::Render(std::uint32_t frames,
-                std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> midiAt) {
-    std::vector<float> out;
+Lv2Host::Outputs Lv2Host::RenderOutputs(std::uint32_t frames, MidiAt midiAt) {
+    Outputs out;
+    const auto append = [](std::vector<float>& to, const std::vector<float>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
     for (std::uint32_t start = 0; start < frames; start += BlockFrames) {
         for (const auto& [at, bytes] : midiAt) {
             if (at >= start && at < start + BlockFrames) {
@@ -274,11 +291,23 @@ Lv2Host::Render(std::uint32_t frames,
                          static_cast<std::uint32_t>(bytes.size()));
             }
         }
-        const std::vector<float> block = RunBlock();
-        out.insert(out.end(), block.begin(), block.end());
+        RunBlock();
+        append(out.Left, block_.Left);
+        append(out.Right, block_.Right);
+        for (std::size_t pad = 0; pad < out.Pads.size(); ++pad) {
+            append(out.Pads[pad], block_.Pads[pad]);
+        }
     }
-    out.resize(frames);
+    out.Left.resize(frames);
+    out.Right.resize(frames);
+    for (auto& pad : out.Pads) {
+        pad.resize(frames);
+    }
     return out;
+}
+
+std::vector<float> Lv2Host::Render(std::uint32_t frames, MidiAt midiAt) {
+    return RenderOutputs(frames, std::move(midiAt)).Left;
 }
 
 void Lv2Host::RunWorker() {

@@ -4,6 +4,7 @@
 // saves and restores state through lilv's state API.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
@@ -53,12 +54,21 @@ public:
     void AddEvent(std::uint32_t frame, LV2_URID type, const void* body, std::uint32_t size);
     LV2_URID Urid(const std::string& uri);
 
-    // One block with the pending events, then the worker's jobs and their responses.
+    using MidiAt = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+    // Every audio output of a stretch of blocks.
+    struct Outputs {
+        std::vector<float> Left, Right;
+        std::array<std::vector<float>, 16> Pads; // the direct outputs
+    };
+
+    // One block with the pending events, then the worker's jobs and their responses. Gives
+    // the main mix's left side; the rest is in LastBlock.
     std::vector<float> RunBlock(std::uint32_t frames = BlockFrames);
+    const Outputs& LastBlock() const { return block_; }
     // Blocks until at least frames samples are rendered; events are placed by absolute frame.
-    std::vector<float>
-    Render(std::uint32_t frames,
-           std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> midiAt = {});
+    Outputs RenderOutputs(std::uint32_t frames, MidiAt midiAt = {});
+    // The main mix's left side alone.
+    std::vector<float> Render(std::uint32_t frames, MidiAt midiAt = {});
 
     // The patch:Set replies seen on the notify output so far: pad (0-based) -> path.
     const std::unordered_map<int, std::string>& PadPaths() const { return padPaths_; }
@@ -144,7 +154,9 @@ private:
     alignas(8) std::uint8_t notify_[16384];
     alignas(8) std::uint8_t shiftedInput_[16384 + 8];
     alignas(8) std::uint8_t shiftedNotify_[16384 + 8];
-    std::vector<float> audio_;
+    Outputs block_;
+    // A port's index by its symbol, as the bundle declares it.
+    std::uint32_t PortIndex(const char* symbol) const;
     std::unordered_map<int, std::string> padPaths_;
 };
 
