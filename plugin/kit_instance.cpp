@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numbers>
+#include <tuple>
 #include <utility>
 
 #include <lv2/atom/util.h>
@@ -67,6 +69,18 @@ std::uint32_t PatchSetEventSize(std::uint32_t valueSize) {
         lv2_atom_pad_size(valueSize));
 }
 
+// The pan's gains into the two sides of the main mix: equal power (the squares sum to the
+// same at every position), scaled so that a centred pad is heard on each side exactly as
+// rendered, as the mono instrument played it.
+std::pair<float, float> PanGains(float pan) {
+    if (pan == 0.0f) {
+        return {1.0f, 1.0f};
+    }
+    const double angle = (static_cast<double>(pan) + 1.0) * std::numbers::pi / 4.0;
+    return {static_cast<float>(std::numbers::sqrt2 * std::cos(angle)),
+            static_cast<float>(std::numbers::sqrt2 * std::sin(angle))};
+}
+
 void FreeHostPath(const LV2_State_Free_Path* freePath, char* path) {
     if (freePath != nullptr) {
         freePath->free_path(freePath->handle, path);
@@ -93,7 +107,9 @@ KitInstance* KitInstance::Create(double rate, const LV2_Feature* const* features
 
 KitInstance::KitInstance(std::int32_t rate, LV2_URID_Map* map, LV2_Worker_Schedule* schedule,
                          LV2_Log_Log* log)
-    : rate_(rate), map_(map), schedule_(schedule) {
+    : rate_(rate), map_(map), schedule_(schedule),
+      // A choke ends the other pads' voices over 5 ms: quick, without a click.
+      chokeFadeSamples_(static_cast<std::uint32_t>(std::max(1L, std::lround(rate * 0.005)))) {
     urids_.Map(*map_);
     lv2_atom_forge_init(&forge_, map_);
     lv2_log_logger_init(&logger_, map_, log);
@@ -134,6 +150,20 @@ void KitInstance::Connect(std::uint32_t port, void* data) {
     default:
         if (port >= FirstPadOutPort && port < FirstPadOutPort + PadCount) {
             padOuts_[port - FirstPadOutPort] = static_cast<float*>(data);
+        } else if (port >= FirstPadControlPort && port < PortCount) {
+            PadControls& pad = padControls_[(port - FirstPadControlPort) / 3];
+            const auto* value = static_cast<const float*>(data);
+            switch ((port - FirstPadControlPort) % 3) {
+            case LevelControl:
+                pad.Level = value;
+                break;
+            case PanControl:
+                pad.Pan = value;
+                break;
+            default:
+                pad.Choke = value;
+                break;
+            }
         }
         break;
     }
@@ -166,6 +196,7 @@ void KitInstance::Run(std::uint32_t frames) {
     const float sensitivity = Control(velocitySensitivity_, 0.0f, 1.0f, 1.0f);
     const int baseNote = static_cast<int>(std::lround(Control(baseNote_, 0.0f, 112.0f, 36.0f)));
 
+    ReadPadControls();
     buses_.Left = outLeft_;
     buses_.Right = outRight_;
     buses_.Direct = padOuts_;
@@ -214,6 +245,26 @@ void KitInstance::Run(std::uint32_t frames) {
     SendNotifications();
 }
 
+void KitInstance::ReadPadControls() {
+    for (std::size_t pad = 0; pad < PadCount; ++pad) {
+        PadControls& controls = padControls_[pad];
+        MixBuses::Pad& mix = buses_.Pads[pad];
+        const float level = Control(controls.Level, -60.0f, 12.0f, 0.0f);
+        const float pan = Control(controls.Pan, -1.0f, 1.0f, 0.0f);
+        // Worked out again only when a control moves: pow and cos are the dear part.
+        if (level != controls.LevelSeen) {
+            mix.Level = static_cast<float>(std::pow(10.0, level / 20.0));
+            controls.LevelSeen = level;
+        }
+        if (pan != controls.PanSeen) {
+            std::tie(mix.Left, mix.Right) = PanGains(pan);
+            controls.PanSeen = pan;
+        }
+        chokeGroups_[pad] = static_cast<int>(
+            std::lround(Control(controls.Choke, 0.0f, static_cast<float>(MaxChokeGroup), 0.0f)));
+    }
+}
+
 void KitInstance::HandleEvent(const LV2_Atom& atom, float velocitySensitivity, int baseNote) {
     if (atom.type == urids_.MidiEvent) {
         HandleMidi(static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&atom)), atom.size,
@@ -248,6 +299,12 @@ void KitInstance::HandleMidi(const std::uint8_t* data, std::uint32_t size,
         const PadSound* sound = pads_[static_cast<std::size_t>(pad)];
         if (sound == nullptr || sound->Samples.empty()) {
             return;
+        }
+        const int group = chokeGroups_[static_cast<std::size_t>(pad)];
+        for (int other = 0; group != 0 && other < PadCount; ++other) {
+            if (other != pad && chokeGroups_[static_cast<std::size_t>(other)] == group) {
+                voices_.FadePad(other, chokeFadeSamples_);
+            }
         }
         const double s = velocitySensitivity;
         const auto gain = static_cast<float>(1.0 - s + s * (second / 127.0));

@@ -56,6 +56,8 @@ private:
     KitInstance(std::int32_t rate, LV2_URID_Map* map, LV2_Worker_Schedule* schedule,
                 LV2_Log_Log* log);
 
+    // Reads each pad's level, pan and choke group for this block.
+    void ReadPadControls();
     void HandleEvent(const LV2_Atom& atom, float velocitySensitivity, int baseNote);
     void HandleMidi(const std::uint8_t* data, std::uint32_t size, float velocitySensitivity,
                     int baseNote);
@@ -91,6 +93,17 @@ private:
     float* outLeft_ = nullptr;
     float* outRight_ = nullptr;
     std::array<float*, PadCount> padOuts_{};
+    struct PadControls {
+        const float* Level = nullptr;
+        const float* Pan = nullptr;
+        const float* Choke = nullptr;
+        // The values the mix gains were last worked out from.
+        float LevelSeen = 0.0f;
+        float PanSeen = 0.0f;
+    };
+    std::array<PadControls, PadCount> padControls_{};
+    std::array<int, PadCount> chokeGroups_{};
+    std::uint32_t chokeFadeSamples_ = 1;
     const float* gain_ = nullptr;
     const float* velocitySensitivity_ = nullptr;
     const float* baseNote_ = nullptr;

@@ -34,8 +34,13 @@ enum Port : unsigned {
     GainPort = FirstPadOutPort + PadCount,
     VelocitySensitivityPort,
     BaseNotePort,
-    PortCount,
+    // Each pad's level, pan and choke group, pad by pad: pad k's at FirstPadControlPort + 3k.
+    FirstPadControlPort,
+    PortCount = FirstPadControlPort + 3 * PadCount,
 };
+
+enum PadControl : unsigned { LevelControl = 0, PanControl = 1, ChokeControl = 2 };
+inline constexpr int MaxChokeGroup = 8;
 
 struct Urids {
     LV2_URID AtomPath, AtomString, AtomUrid, AtomObject, AtomBlank, AtomSequence;

@@ -1,5 +1,6 @@
 // The drum instrument hosted in-process through lilv, as a DAW hosts it.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,9 @@ TEST(KitPlugin, repliesWithEachPadsFileAndKeepsItThroughSaveAndRestore) {
 
     EXPECT_EQ(host.PadPaths().at(1), "");
     host.Gain = -6.0f;
+    host.Level[2] = -12.5f;
+    host.Pan[2] = 0.25f;
+    host.Choke[0] = 3.0f;
     ASSERT_TRUE(host.SaveState(sessionDir.Path()));
 
     Lv2Host reopened(48000); // the session opened again
@@ -320,6 +325,9 @@ TEST(KitPlugin, repliesWithEachPadsFileAndKeepsItThroughSaveAndRestore) {
     reopened.GetPads();
     reopened.RunBlock();
     EXPECT_EQ(reopened.Gain, -6.0f);
+    EXPECT_EQ(reopened.Level, host.Level);
+    EXPECT_EQ(reopened.Pan, host.Pan);
+    EXPECT_EQ(reopened.Choke, host.Choke);
     for (int pad = 0; pad < 16; ++pad) {
         const std::string& before = host.PadPaths().at(pad);
         const std::string& after = reopened.PadPaths().at(pad);
@@ -369,6 +377,10 @@ void ExpectExampleKit(const std::string& lv2Path, const std::string& where) {
     host.BaseNote = 60.0f;
     ASSERT_TRUE(host.RestorePreset(uri)) << where;
     EXPECT_EQ(host.BaseNote, 36.0f) << where;
+    std::array<float, 16> hats{};
+    hats[6] = 1.0f;  // the closed hat, note 42
+    hats[10] = 1.0f; // the open hat, note 46
+    EXPECT_EQ(host.Choke, hats) << where;
     host.GetPads();
     host.RunBlock();
     const struct {
@@ -487,6 +499,92 @@ TEST(KitPlugin, theMainMixAndEachPadsDirectOutput) {
     for (int pad : {1, 3, 15}) {
         ExpectSamples(out.Pads[static_cast<std::size_t>(pad)], std::vector<float>(n, 0.0f),
                       "a silent pad's direct output");
+    }
+}
+
+TEST(KitPlugin, eachPadsLevelAndPan) {
+    constexpr std::int32_t rate = 48000;
+    const std::vector<float> kick = CoreRender(Kick, rate);
+    const auto n = static_cast<std::uint32_t>(kick.size() + 500);
+    const struct {
+        float LevelDb;
+        float Pan;
+        double Angle; // of the equal-power law, 0 (left) to pi/2 (right)
+    } cases[] = {
+        {0.0f, -1.0f, 0.0},
+        {-6.0f, -0.5f, std::numbers::pi / 8},
+        {3.0f, 0.5f, 3 * std::numbers::pi / 8},
+        {-60.0f, 1.0f, std::numbers::pi / 2},
+    };
+    for (const auto& c : cases) {
+        Lv2Host host(rate);
+        ASSERT_TRUE(host.Ready());
+        LoadPads(host, {{0, Kick}});
+        host.Level[0] = c.LevelDb;
+        host.Pan[0] = c.Pan;
+        host.Gain = -6.0f; // the main mix's gain: not on the direct outputs
+        const Lv2Host::Outputs out = host.RenderOutputs(n, {{0, {0x90, 36, 127}}});
+        const double level = std::pow(10.0, c.LevelDb / 20.0);
+        const double gain = std::pow(10.0, -6.0 / 20.0);
+        std::vector<float> direct(n, 0.0f);
+        std::vector<float> left(n, 0.0f);
+        std::vector<float> right(n, 0.0f);
+        for (std::size_t i = 0; i < kick.size(); ++i) {
+            direct[i] = static_cast<float>(kick[i] * level);
+            left[i] =
+                static_cast<float>(kick[i] * level * gain * std::sqrt(2.0) * std::cos(c.Angle));
+            right[i] =
+                static_cast<float>(kick[i] * level * gain * std::sqrt(2.0) * std::sin(c.Angle));
+        }
+        const std::string what =
+            "level " + std::to_string(c.LevelDb) + " dB, pan " + std::to_string(c.Pan);
+        ExpectSamples(out.Pads[0], direct, what + ", direct output", 1e-5f);
+        ExpectSamples(out.Left, left, what + ", left", 1e-5f);
+        ExpectSamples(out.Right, right, what + ", right", 1e-5f);
+    }
+}
+
+TEST(KitPlugin, aPadEndsTheOtherPadsOfItsChokeGroup) {
+    constexpr std::int32_t rate = 48000;
+    const std::string closed = std::string(EXAMPLES_DIR) + "/hat_closed.ktu";
+    const std::string open = std::string(EXAMPLES_DIR) + "/hat_open.ktu";
+    const std::vector<float> closedRef = CoreRender(closed, rate);
+    const std::vector<float> openRef = CoreRender(open, rate);
+    const std::size_t at = 2000; // the closed hat, while the open one rings
+    ASSERT_GT(openRef.size(), at + 1000);
+    const std::size_t n = std::max(openRef.size(), at + closedRef.size()) + 500;
+    constexpr std::size_t fade = 240; // 5 ms
+    std::vector<float> choked(n, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float openPart =
+            i < at ? openRef[i]
+                   : (i < at + fade ? openRef[i] * static_cast<float>(fade - (i - at)) /
+                                          static_cast<float>(fade + 1)
+                                    : 0.0f);
+        const float closedPart = i >= at && i - at < closedRef.size() ? closedRef[i - at] : 0.0f;
+        choked[i] = openPart + closedPart;
+    }
+    const std::vector<float> both = Sum(Placed(openRef, 0, n), Placed(closedRef, at, n));
+    const struct {
+        const char* Name;
+        float ClosedGroup, OpenGroup;
+        std::vector<float> Expected;
+    } cases[] = {
+        {"both hats in group 1", 1.0f, 1.0f, choked},
+        {"no groups", 0.0f, 0.0f, both},
+        {"different groups", 1.0f, 2.0f, both},
+        {"only the open hat in a group", 0.0f, 1.0f, both},
+    };
+    for (const auto& c : cases) {
+        Lv2Host host(rate);
+        ASSERT_TRUE(host.Ready());
+        LoadPads(host, {{6, closed}, {10, open}});
+        host.Choke[6] = c.ClosedGroup;
+        host.Choke[10] = c.OpenGroup;
+        const std::vector<float> out =
+            host.Render(static_cast<std::uint32_t>(n),
+                        {{0, {0x90, 46, 127}}, {static_cast<std::uint32_t>(at), {0x90, 42, 127}}});
+        ExpectSamples(out, c.Expected, c.Name, 1e-5f);
     }
 }
 

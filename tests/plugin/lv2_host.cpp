@@ -45,6 +45,12 @@ Lv2Host::Lv2Host(double rate)
     lilv_instance_connect_port(instance_, PortIndex("gain"), &Gain);
     lilv_instance_connect_port(instance_, PortIndex("velocity_sensitivity"), &VelocitySensitivity);
     lilv_instance_connect_port(instance_, PortIndex("base_note"), &BaseNote);
+    for (std::size_t pad = 0; pad < Level.size(); ++pad) {
+        const std::string prefix = "pad" + std::to_string(pad + 1);
+        lilv_instance_connect_port(instance_, PortIndex((prefix + "_level").c_str()), &Level[pad]);
+        lilv_instance_connect_port(instance_, PortIndex((prefix + "_pan").c_str()), &Pan[pad]);
+        lilv_instance_connect_port(instance_, PortIndex((prefix + "_choke").c_str()), &Choke[pad]);
+    }
     Activate();
 }
 
@@ -382,18 +388,36 @@ const void* Lv2Host::GetPortValue(const char* symbol, void* user, std::uint32_t*
     auto* self = static_cast<Lv2Host*>(user);
     *size = sizeof(float);
     *type = self->Urid(LV2_ATOM__Float);
-    const std::string name = symbol;
-    if (name == "gain") {
-        return &self->Gain;
-    }
-    if (name == "velocity_sensitivity") {
-        return &self->VelocitySensitivity;
-    }
-    if (name == "base_note") {
-        return &self->BaseNote;
+    if (const float* value = self->ControlBySymbol(symbol)) {
+        return value;
     }
     *size = 0;
     *type = 0;
+    return nullptr;
+}
+
+float* Lv2Host::ControlBySymbol(const std::string& name) {
+    if (name == "gain") {
+        return &Gain;
+    }
+    if (name == "velocity_sensitivity") {
+        return &VelocitySensitivity;
+    }
+    if (name == "base_note") {
+        return &BaseNote;
+    }
+    for (std::size_t pad = 0; pad < Level.size(); ++pad) {
+        const std::string prefix = "pad" + std::to_string(pad + 1);
+        if (name == prefix + "_level") {
+            return &Level[pad];
+        }
+        if (name == prefix + "_pan") {
+            return &Pan[pad];
+        }
+        if (name == prefix + "_choke") {
+            return &Choke[pad];
+        }
+    }
     return nullptr;
 }
 
@@ -414,13 +438,8 @@ void Lv2Host::SetPortValue(const char* symbol, void* user, const void* value, st
     } else {
         return;
     }
-    const std::string name = symbol;
-    if (name == "gain") {
-        self->Gain = v;
-    } else if (name == "velocity_sensitivity") {
-        self->VelocitySensitivity = v;
-    } else if (name == "base_note") {
-        self->BaseNote = v;
+    if (float* control = self->ControlBySymbol(symbol)) {
+        *control = v;
     }
 }
 

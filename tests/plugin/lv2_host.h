@@ -39,6 +39,10 @@ public:
     float Gain = 0.0f;
     float VelocitySensitivity = 1.0f;
     float BaseNote = 36.0f;
+    // Each pad's level (dB), pan and choke group, from pad 1.
+    std::array<float, 16> Level{};
+    std::array<float, 16> Pan{};
+    std::array<float, 16> Choke{};
     // Bytes by which the event buffers the plug-in sees miss 8-byte alignment, as some hosts
     // (jalv 1.6) hand them over.
     std::size_t EventBufferShift = 0;
@@ -105,6 +109,8 @@ private:
                                      const void* data);
     static const void* GetPortValue(const char* symbol, void* user, std::uint32_t* size,
                                     std::uint32_t* type);
+    // The control a port symbol names, or null.
+    float* ControlBySymbol(const std::string& symbol);
     static void SetPortValue(const char* symbol, void* user, const void* value, std::uint32_t size,
                              std::uint32_t type);
     void RunWorker();
