@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +14,8 @@
 
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2_util.h>
+
+#include "plugin/note_names.h"
 
 namespace kettrik::kit {
 
@@ -95,19 +98,20 @@ KitInstance* KitInstance::Create(double rate, const LV2_Feature* const* features
     LV2_URID_Map* map = nullptr;
     LV2_Worker_Schedule* schedule = nullptr;
     LV2_Log_Log* log = nullptr;
-    const char* missing =
-        lv2_features_query(features, LV2_URID__map, &map, true, LV2_WORKER__schedule, &schedule,
-                           true, LV2_LOG__log, &log, false, nullptr);
+    LV2_Midnam* midnam = nullptr;
+    const char* missing = lv2_features_query(
+        features, LV2_URID__map, &map, true, LV2_WORKER__schedule, &schedule, true, LV2_LOG__log,
+        &log, false, KETTRIK_MIDNAM__update, &midnam, false, nullptr);
     if (missing != nullptr || !std::isfinite(rate) || rate < 1000.0 || rate > 768000.0) {
         return nullptr;
     }
     return new (std::nothrow)
-        KitInstance(static_cast<std::int32_t>(std::lround(rate)), map, schedule, log);
+        KitInstance(static_cast<std::int32_t>(std::lround(rate)), map, schedule, log, midnam);
 }
 
 KitInstance::KitInstance(std::int32_t rate, LV2_URID_Map* map, LV2_Worker_Schedule* schedule,
-                         LV2_Log_Log* log)
-    : rate_(rate), map_(map), schedule_(schedule),
+                         LV2_Log_Log* log, const LV2_Midnam* midnam)
+    : rate_(rate), map_(map), schedule_(schedule), midnam_(midnam),
       // A choke ends the other pads' voices over 5 ms: quick, without a click.
       chokeFadeSamples_(static_cast<std::uint32_t>(std::max(1L, std::lround(rate * 0.005)))) {
     urids_.Map(*map_);
@@ -195,6 +199,12 @@ void KitInstance::Run(std::uint32_t frames) {
     const auto gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
     const float sensitivity = Control(velocitySensitivity_, 0.0f, 1.0f, 1.0f);
     const int baseNote = static_cast<int>(std::lround(Control(baseNote_, 0.0f, 112.0f, 36.0f)));
+    if (baseNote != baseNoteNamed_.load()) {
+        baseNoteNamed_ = baseNote;
+        if (midnam_ != nullptr) {
+            midnam_->update(midnam_->handle); // every note's name moves
+        }
+    }
 
     ReadPadControls();
     buses_.Left = outLeft_;
@@ -437,6 +447,10 @@ LV2_Worker_Status KitInstance::WorkLoad(LV2_Worker_Respond_Function respond,
         lv2_log_error(&logger_, "Kettrik Orvalene Kit, pad %d: %s\n", pad + 1,
                       sound->Problem.c_str());
     }
+    {
+        const std::lock_guard lock(pathsMutex_);
+        named_[index] = path;
+    }
     const LoadResponse response{pad, generation, sound.get()};
     if (respond(handle, sizeof response, &response) != LV2_WORKER_SUCCESS) {
         return LV2_WORKER_ERR_NO_SPACE; // the render is freed here, the pad keeps its old one
@@ -468,6 +482,9 @@ void KitInstance::Install(int pad, PadSound* sound) {
     PutAside(std::exchange(pads_[index], sound));
     pathTooLong_[index] = false;
     notifyPad_[index] = true;
+    if (midnam_ != nullptr) {
+        midnam_->update(midnam_->handle);
+    }
 }
 
 void KitInstance::PutAside(PadSound* sound) {
@@ -582,6 +599,22 @@ void KitInstance::SendNotifications() {
     LV2_Atom written{0, 0};
     std::memcpy(&written, notifyScratch_.data(), sizeof written);
     std::memcpy(notify_, notifyScratch_.data(), sizeof written + written.size);
+}
+
+std::string KitInstance::NoteNames() {
+    std::array<std::string, PadCount> paths;
+    {
+        const std::lock_guard lock(pathsMutex_);
+        paths = named_;
+    }
+    return NoteNameDocument(Model(), baseNoteNamed_.load(), paths);
+}
+
+std::string KitInstance::Model() const {
+    // Unique to the instance, as hosts keep one document per model.
+    char address[32] = {};
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return std::string("Kettrik Orvalene Kit ") + address;
 }
 
 LV2_State_Status KitInstance::Save(LV2_State_Store_Function store, LV2_State_Handle handle,

@@ -17,6 +17,7 @@
 #include <lv2/worker/worker.h>
 
 #include "plugin/kit_uris.h"
+#include "plugin/midnam.h"
 #include "plugin/pad_sound.h"
 #include "plugin/voice_pool.h"
 
@@ -52,9 +53,14 @@ public:
     LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              const LV2_Feature* const* features);
 
+    // The note names (a MIDINameDocument) and the model name unique to this instance; any
+    // thread but the audio thread.
+    std::string NoteNames();
+    std::string Model() const;
+
 private:
     KitInstance(std::int32_t rate, LV2_URID_Map* map, LV2_Worker_Schedule* schedule,
-                LV2_Log_Log* log);
+                LV2_Log_Log* log, const LV2_Midnam* midnam);
 
     // Reads each pad's level, pan and choke group for this block.
     void ReadPadControls();
@@ -85,6 +91,9 @@ private:
     LV2_URID_Map* map_;
     LV2_Worker_Schedule* schedule_;
     LV2_Log_Logger logger_{};
+    const LV2_Midnam* midnam_; // null when the host does not read note names
+    // The base note the names were last given for; read by NoteNames.
+    std::atomic<int> baseNoteNamed_{36};
     Urids urids_{};
     LV2_Atom_Forge forge_{};
 
@@ -131,6 +140,7 @@ private:
     // load a deactivation cancelled (loaded again when the host activates the kit).
     std::mutex pathsMutex_;
     std::array<std::string, PadCount> requested_;
+    std::array<std::string, PadCount> named_; // the file each pad's note is named after
     std::array<bool, PadCount> unloaded_{};
 };
 

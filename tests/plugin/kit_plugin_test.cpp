@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -623,6 +624,46 @@ TEST(KitPlugin, hostsConnectTheMainMixFirstAndShowEachPadsOutput) {
         EXPECT_EQ(symbols[static_cast<std::size_t>(pad + 1)], "out_pad" + std::to_string(pad));
         EXPECT_EQ(labels[static_cast<std::size_t>(pad + 1)], "Pad " + std::to_string(pad));
     }
+}
+
+TEST(KitPlugin, namesEachPadsNoteAfterItsSound) {
+    test::TempDir dir;
+    const std::string odd = dir.File("tom & <rim>.ktu");
+    std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/rimshot.ktu", odd);
+    Lv2Host host(48000);
+    ASSERT_TRUE(host.Ready());
+    LoadPads(host, {{0, Kick}, {6, std::string(EXAMPLES_DIR) + "/hat_closed.ktu"}, {15, odd}});
+    host.RunBlock();
+    EXPECT_GE(host.NoteNameUpdates(), 1);
+    const auto notes = [&host] {
+        std::vector<std::string> lines;
+        std::istringstream document(host.NoteNames());
+        for (std::string line; std::getline(document, line);) {
+            if (line.find("<Note ") != std::string::npos) {
+                lines.push_back(line.substr(line.find('<')));
+            }
+        }
+        return lines;
+    };
+    EXPECT_EQ(notes(), (std::vector<std::string>{
+                           R"(<Note Number="36" Name="36 kick"/>)",
+                           R"(<Note Number="42" Name="42 hat_closed"/>)",
+                           R"(<Note Number="51" Name="51 tom &amp; &lt;rim&gt;"/>)",
+                       }));
+    // A new sound on a pad, and the base note moved: the host hears of each, the names follow.
+    const int before = host.NoteNameUpdates();
+    LoadPads(host, {{0, std::string(EXAMPLES_DIR) + "/snare.ktu"}});
+    EXPECT_GT(host.NoteNameUpdates(), before);
+    const int moved = host.NoteNameUpdates();
+    host.BaseNote = 48.0f;
+    host.RunBlock();
+    EXPECT_GT(host.NoteNameUpdates(), moved);
+    EXPECT_EQ(notes(), (std::vector<std::string>{
+                           R"(<Note Number="48" Name="48 snare"/>)",
+                           R"(<Note Number="54" Name="54 hat_closed"/>)",
+                           R"(<Note Number="63" Name="63 tom &amp; &lt;rim&gt;"/>)",
+                       }));
+    EXPECT_NE(host.NoteNames().find("<Model>Kettrik Orvalene Kit "), std::string::npos);
 }
 
 // A sound that would render for seconds: 128 noisy oscillators that never end (the pad cuts

@@ -26,8 +26,10 @@ std::string PadUri(int pad) {
 
 Lv2Host::Lv2Host(double rate)
     : mapFeature_{LV2_URID__map, &map_}, unmapFeature_{LV2_URID__unmap, &unmap_},
-      scheduleFeature_{LV2_WORKER__schedule, &schedule_}, logFeature_{LV2_LOG__log, &log_} {
-    features_ = {&mapFeature_, &unmapFeature_, &scheduleFeature_, &logFeature_, nullptr};
+      scheduleFeature_{LV2_WORKER__schedule, &schedule_}, logFeature_{LV2_LOG__log, &log_},
+      midnamFeature_{"http://ardour.org/lv2/midnam#update", &midnam_} {
+    features_ = {&mapFeature_, &unmapFeature_,  &scheduleFeature_,
+                 &logFeature_, &midnamFeature_, nullptr};
     world_ = lilv_world_new();
     lilv_world_load_all(world_); // LV2_PATH names the build tree's bundle
     LilvNode* uri = lilv_new_uri(world_, PluginUri);
@@ -77,6 +79,24 @@ std::uint32_t Lv2Host::PortIndex(const char* symbol) const {
     const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin_, node);
     lilv_node_free(node);
     return port != nullptr ? lilv_port_get_index(plugin_, port) : UINT32_MAX;
+}
+
+std::string Lv2Host::NoteNames() {
+    // Laid out as Ardour declares it.
+    struct Interface {
+        char* (*Midnam)(LV2_Handle);
+        char* (*Model)(LV2_Handle);
+        void (*Free)(char*);
+    };
+    const auto* names = static_cast<const Interface*>(
+        lilv_instance_get_extension_data(instance_, "http://ardour.org/lv2/midnam#interface"));
+    if (names == nullptr) {
+        return {};
+    }
+    char* text = names->Midnam(lilv_instance_get_handle(instance_));
+    std::string document = text != nullptr ? text : "";
+    names->Free(text);
+    return document;
 }
 
 void Lv2Host::Activate() {

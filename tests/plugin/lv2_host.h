@@ -90,6 +90,11 @@ public:
     void Deactivate();
     void Activate();
 
+    // The plug-in's note names document (Ardour's midnam interface), and how often it said
+    // they changed.
+    std::string NoteNames();
+    int NoteNameUpdates() const { return noteNameUpdates_; }
+
     // Saves the instance's state into dir (lilv_state_save), as a DAW session does.
     bool SaveState(const std::string& dir);
     // Restores a state saved by SaveState, or a preset by URI, then runs the worker.
@@ -135,6 +140,12 @@ private:
     LV2_Log_Log log_{this, Printf, Vprintf};
     LV2_Feature scheduleFeature_;
     LV2_Feature logFeature_;
+    struct MidnamUpdate {
+        void* Handle;
+        void (*Update)(void*);
+    } midnam_{this, [](void* self) { ++static_cast<Lv2Host*>(self)->noteNameUpdates_; }};
+    LV2_Feature midnamFeature_;
+    int noteNameUpdates_ = 0;
     std::vector<const LV2_Feature*> features_;
 
     struct PendingEvent {
