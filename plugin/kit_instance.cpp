@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <numbers>
 #include <tuple>
@@ -22,7 +23,7 @@ namespace kettrik::kit {
 namespace {
 
 // Messages between the audio thread and the worker, copied through the host's queue.
-enum class Job : std::uint32_t { Load = 1, Free = 2 };
+enum class Job : std::uint32_t { Load = 1, Free = 2, Check = 3 };
 
 struct JobHeader {
     Job Kind;
@@ -195,6 +196,7 @@ void KitInstance::Deactivate() {
 void KitInstance::Run(std::uint32_t frames) {
     ScheduleFrees();
     ScheduleRestoredPads();
+    ScheduleCheck(frames);
     const double gainDb = Control(gain_, -60.0f, 12.0f, 0.0f);
     const auto gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
     const float sensitivity = Control(velocitySensitivity_, 0.0f, 1.0f, 1.0f);
@@ -404,6 +406,9 @@ LV2_Worker_Status KitInstance::Work(LV2_Worker_Respond_Function respond,
         }
         return LV2_WORKER_SUCCESS;
     }
+    if (header.Kind == Job::Check && size == sizeof header) {
+        return WorkCheck(respond, handle);
+    }
     if (header.Kind != Job::Load || header.Pad < 0 || header.Pad >= PadCount ||
         size > sizeof(LoadJob)) {
         return LV2_WORKER_ERR_UNKNOWN;
@@ -411,6 +416,28 @@ LV2_Worker_Status KitInstance::Work(LV2_Worker_Respond_Function respond,
     const std::string path(static_cast<const char*>(data) + offsetof(LoadJob, Path),
                            size - offsetof(LoadJob, Path));
     return WorkLoad(respond, handle, header.Pad, header.Generation, path);
+}
+
+LV2_Worker_Status KitInstance::WorkCheck(LV2_Worker_Respond_Function respond,
+                                         LV2_Worker_Respond_Handle handle) {
+    for (std::int32_t pad = 0; pad < PadCount; ++pad) {
+        const PadWatch& watch = watch_[static_cast<std::size_t>(pad)];
+        // A pad with a newer request waiting is left to it.
+        if (watch.Path.empty() || deactivated_ ||
+            watch.Generation != latest_[static_cast<std::size_t>(pad)].load()) {
+            continue;
+        }
+        try {
+            if (StampSoundFiles(watch.Path) != watch.Files) {
+                const std::string path = watch.Path;
+                WorkLoad(respond, handle, pad, watch.Generation, path);
+            }
+        } catch (const std::exception&) {
+            // No memory to look: the next look may have.
+        }
+    }
+    checkPending_ = false;
+    return LV2_WORKER_SUCCESS;
 }
 
 LV2_Worker_Status KitInstance::WorkLoad(LV2_Worker_Respond_Function respond,
@@ -431,6 +458,8 @@ LV2_Worker_Status KitInstance::WorkLoad(LV2_Worker_Respond_Function respond,
     std::unique_ptr<PadSound> sound;
     if (!deactivated_) {
         try {
+            // Stamped before the render, so a change made while it renders is seen next time.
+            watch_[index] = {path, generation, StampSoundFiles(path)};
             sound = LoadPadSound(path, rate_, &cancel_[index]);
         } catch (const std::exception&) {
             return LV2_WORKER_ERR_UNKNOWN; // no memory even for the silent pad; the old one stays
@@ -515,6 +544,21 @@ void KitInstance::ScheduleFrees() {
             PutAside(std::exchange(chain, chain->NextGarbage));
         }
     }
+}
+
+void KitInstance::ScheduleCheck(std::uint32_t frames) {
+    constexpr std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+    sinceCheck_ = frames > most - sinceCheck_ ? most : sinceCheck_ + frames;
+    if (sinceCheck_ < static_cast<std::uint32_t>(rate_ / 2) || checkPending_) {
+        return;
+    }
+    const JobHeader job{Job::Check, -1, 0};
+    checkPending_ = true;
+    if (schedule_->schedule_work(schedule_->handle, sizeof job, &job) != LV2_WORKER_SUCCESS) {
+        checkPending_ = false; // the queue is full: next block
+        return;
+    }
+    sinceCheck_ = 0;
 }
 
 void KitInstance::ScheduleRestoredPads() {

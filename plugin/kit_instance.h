@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
@@ -72,6 +73,11 @@ private:
     // Asks the worker to load path onto pad, superseding any load of that pad still under
     // way; false when the path is too long or the host's queue refused it.
     bool RequestLoad(int pad, const char* path, std::size_t length);
+    // Looks at every pad's files on the worker and loads again those that changed.
+    LV2_Worker_Status WorkCheck(LV2_Worker_Respond_Function respond,
+                                LV2_Worker_Respond_Handle handle);
+    // Every half second of audio, a look at the pads' files on the worker.
+    void ScheduleCheck(std::uint32_t frames);
     // Loads a pad on the worker: the render, the response, the log.
     LV2_Worker_Status WorkLoad(LV2_Worker_Respond_Function respond,
                                LV2_Worker_Respond_Handle handle, std::int32_t pad,
@@ -135,6 +141,16 @@ private:
     std::array<std::atomic<std::uint32_t>, PadCount> latest_{};
     std::array<std::atomic<bool>, PadCount> cancel_{};
     std::atomic<bool> deactivated_{false};
+    std::atomic<bool> checkPending_{false}; // a look at the files is queued or under way
+    std::uint32_t sinceCheck_ = 0;          // audio frames since the last one was queued
+
+    // Worker side only: what each pad's sound was made of when it was last loaded.
+    struct PadWatch {
+        std::string Path;
+        std::uint32_t Generation = 0;
+        std::vector<FileStamp> Files;
+    };
+    std::array<PadWatch, PadCount> watch_;
 
     // Worker and Save side: the path each pad was last asked to play, and the pads whose
     // load a deactivation cancelled (loaded again when the host activates the kit).

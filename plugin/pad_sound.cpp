@@ -4,6 +4,8 @@
 #include <new>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "engine/render_buffer.h"
 #include "engine/render_session.h"
 #include "engine/wav_reader.h"
@@ -40,7 +42,39 @@ std::string MissingSample(const Sound& sound, const std::string& folder) {
     return {};
 }
 
+FileStamp Stamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {true, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 } // namespace
+
+std::vector<FileStamp> StampSoundFiles(const std::string& path) {
+    std::vector<FileStamp> stamps;
+    if (path.empty()) {
+        return stamps;
+    }
+    stamps.push_back(Stamp(path));
+    if (!stamps.front().Exists || !IsSoundFile(path)) {
+        return stamps;
+    }
+    auto sound = std::make_unique<Sound>();
+    LoadSound(path, *sound);
+    const std::string folder = RealFolder(path);
+    for (int i = 0; i < ClampCount(sound->Count); ++i) {
+        const Oscillator& o = sound->Oscillators[i];
+        const std::string named(GetText(o.WavFile));
+        if (o.WaveForm == WavFileWave && !named.empty()) {
+            stamps.push_back(Stamp(LocateWavFile(named, folder)));
+        }
+    }
+    return stamps;
+}
 
 std::unique_ptr<PadSound> LoadPadSound(const std::string& path, std::int32_t rate,
                                        const std::atomic<bool>* cancel) {

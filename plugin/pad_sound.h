@@ -25,6 +25,22 @@ struct PadSound {
     PadSound* NextGarbage = nullptr;
 };
 
+// What tells a file's new version from the old one: where it lies on disk, its size and its
+// modification time; a file that is not there is a state of its own.
+struct FileStamp {
+    bool Exists = false;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamps of the files a pad's sound is made of: the sound file (links followed) and each
+// WAV sample its oscillators play, looked up as the render looks them up. Empty for an empty
+// path.
+std::vector<FileStamp> StampSoundFiles(const std::string& path);
+
 // Loads the sound file at path and renders it at rate, as the command-line renderer does at
 // that rate, with a noise generator of its own started afresh. A WAV file named by a relative
 // path is looked up beside the sound file itself, with every link to it followed (a host keeps

@@ -666,6 +666,67 @@ TEST(KitPlugin, namesEachPadsNoteAfterItsSound) {
     EXPECT_NE(host.NoteNames().find("<Model>Kettrik Orvalene Kit "), std::string::npos);
 }
 
+// Gives a file a modification time of its own, as a save a second later would.
+void Touch(const std::string& path, int seconds) {
+    namespace fs = std::filesystem;
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+}
+
+TEST(KitPlugin, aPadFollowsItsFilesWhenTheyChangeOnDisk) {
+    constexpr std::int32_t rate = 48000;
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string pad = dir.File("pad.ktu");
+    const std::string knock = dir.File("sample_knock.ktu");
+    fs::copy_file(Kick, pad);
+    fs::copy_file(std::string(EXAMPLES_DIR) + "/sample_knock.ktu", knock);
+    fs::create_directory(dir.File("samples"));
+    const std::string wav = dir.File("samples/knock.wav");
+    fs::copy_file(std::string(EXAMPLES_DIR) + "/samples/knock.wav", wav);
+    // The sample edited: the second half of its bytes silenced, its size the same.
+    const auto editSample = [&] {
+        std::string bytes = test::ReadFileBytes(wav);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), bytes.end(), '\0');
+        test::WriteFileBytes(wav, bytes);
+        Touch(wav, 2);
+    };
+    const struct {
+        const char* Name;
+        std::string PadFile;
+        std::function<void()> Change;
+    } cases[] = {
+        {"the sound saved again", pad,
+         [&] {
+             fs::copy_file(std::string(EXAMPLES_DIR) + "/snare.ktu", pad,
+                           fs::copy_options::overwrite_existing);
+             Touch(pad, 2);
+         }},
+        {"the sound replaced by another file (a new inode)", pad,
+         [&] {
+             fs::copy_file(std::string(EXAMPLES_DIR) + "/clap.ktu", dir.File("new.ktu"));
+             fs::rename(dir.File("new.ktu"), pad);
+         }},
+        {"its WAV sample edited", knock, editSample},
+    };
+    for (const auto& c : cases) {
+        Lv2Host host(rate);
+        ASSERT_TRUE(host.Ready());
+        LoadPads(host, {{0, c.PadFile}});
+        host.Render(rate); // a second of audio: nothing changed, nothing is loaded again
+        const int updates = host.NoteNameUpdates();
+        EXPECT_EQ(updates, 1) << c.Name;
+        const std::vector<float> before = CoreRender(c.PadFile, rate);
+        c.Change();
+        const std::vector<float> changed = CoreRender(c.PadFile, rate);
+        ASSERT_NE(changed, before) << c.Name;
+        host.Render(rate / 2 + Lv2Host::BlockFrames); // the next look at the files
+        EXPECT_EQ(host.NoteNameUpdates(), updates + 1) << c.Name;
+        EXPECT_EQ(host.Render(static_cast<std::uint32_t>(changed.size()), {{0, {0x90, 36, 127}}}),
+                  changed)
+            << c.Name;
+    }
+}
+
 // A sound that would render for seconds: 128 noisy oscillators that never end (the pad cuts
 // it at its longest).
 std::string WriteEndlessSound(const test::TempDir& dir) {
