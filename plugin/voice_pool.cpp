@@ -79,21 +79,25 @@ void VoicePool::MixVoice(Voice& voice, const MixBuses& buses, std::uint32_t offs
         n = std::min(n, voice.FadeLeft);
     }
     const float* in = voice.Samples + voice.Position;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const float ramp = voice.FadeLeft == 0 ? 1.0f
-                                               : static_cast<float>(voice.FadeLeft - i) /
-                                                     static_cast<float>(voice.FadeLength + 1);
-        const float x = in[i] * ramp;
-        if (l != nullptr) {
-            l[i] += x * left;
+    // One pass per output, each a plain loop the compiler vectorizes.
+    const auto add = [&](float* out, float gain) {
+        if (out == nullptr) {
+            return;
         }
-        if (r != nullptr) {
-            r[i] += x * right;
+        if (voice.FadeLeft == 0) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                out[i] += in[i] * gain;
+            }
+            return;
         }
-        if (d != nullptr) {
-            d[i] += x * direct;
+        const auto steps = static_cast<float>(voice.FadeLength + 1);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            out[i] += in[i] * (static_cast<float>(voice.FadeLeft - i) / steps) * gain;
         }
-    }
+    };
+    add(l, left);
+    add(r, right);
+    add(d, direct);
     if (voice.FadeLeft != 0) {
         voice.FadeLeft -= n;
         if (voice.FadeLeft == 0) {
