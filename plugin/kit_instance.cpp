@@ -100,9 +100,9 @@ KitInstance* KitInstance::Create(double rate, const LV2_Feature* const* features
     LV2_Worker_Schedule* schedule = nullptr;
     LV2_Log_Log* log = nullptr;
     LV2_Midnam* midnam = nullptr;
-    const char* missing = lv2_features_query(
-        features, LV2_URID__map, &map, true, LV2_WORKER__schedule, &schedule, true, LV2_LOG__log,
-        &log, false, KETTRIK_MIDNAM__update, &midnam, false, nullptr);
+    const char* missing = lv2_features_query(features, LV2_URID__map, &map, true,
+                                             LV2_WORKER__schedule, &schedule, true, LV2_LOG__log,
+                                             &log, false, MidnamUpdateUri, &midnam, false, nullptr);
     if (missing != nullptr || !std::isfinite(rate) || rate < 1000.0 || rate > 768000.0) {
         return nullptr;
     }

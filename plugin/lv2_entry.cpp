@@ -105,7 +105,7 @@ const void* ExtensionData(const char* uri) {
     if (std::strcmp(uri, LV2_STATE__interface) == 0) {
         return &stateInterface;
     }
-    if (std::strcmp(uri, KETTRIK_MIDNAM__interface) == 0) {
+    if (std::strcmp(uri, kettrik::kit::MidnamInterfaceUri) == 0) {
         return &midnamInterface;
     }
     return nullptr;

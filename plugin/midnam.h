@@ -6,9 +6,12 @@
 
 #include <lv2/core/lv2.h>
 
-#define KETTRIK_MIDNAM_URI "http://ardour.org/lv2/midnam"
-#define KETTRIK_MIDNAM__interface KETTRIK_MIDNAM_URI "#interface"
-#define KETTRIK_MIDNAM__update KETTRIK_MIDNAM_URI "#update"
+namespace kettrik::kit {
+
+inline constexpr const char* MidnamInterfaceUri = "http://ardour.org/lv2/midnam#interface";
+inline constexpr const char* MidnamUpdateUri = "http://ardour.org/lv2/midnam#update";
+
+} // namespace kettrik::kit
 
 extern "C" {
 

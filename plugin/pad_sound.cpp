@@ -30,7 +30,7 @@ std::string RealFolder(const std::string& path) {
 std::string MissingSample(const Sound& sound, const std::string& folder) {
     for (int i = 0; i < ClampCount(sound.Count); ++i) {
         const Oscillator& o = sound.Oscillators[i];
-        const std::string named(GetText(o.WavFile));
+        std::string named(GetText(o.WavFile));
         if (o.WaveForm != WavFileWave || o.Enabled == Off || named.empty()) {
             continue;
         }
