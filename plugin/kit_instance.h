@@ -30,6 +30,9 @@ inline constexpr std::size_t MaxPathBytes = 2048;
 // Room for the host's event input as it is read: copied there so that every event is aligned
 // and the zeros after it end a truncated one; events beyond it are not read.
 inline constexpr std::size_t EventScratchBytes = 65536;
+// Room for the replies of one block, written aligned and copied to the host's notify buffer
+// (no more than the host's buffer holds); replies that do not fit go out in the next block.
+inline constexpr std::size_t NotifyScratchBytes = 16384;
 
 class KitInstance {
 public:
@@ -134,7 +137,7 @@ private:
     VoicePool voices_;
     MixBuses buses_;
     alignas(8) std::array<std::uint8_t, EventScratchBytes> eventScratch_{};
-    alignas(8) std::array<std::uint8_t, 16384> notifyScratch_{};
+    alignas(8) std::array<std::uint8_t, NotifyScratchBytes> notifyScratch_{};
 
     // Between the audio thread and the worker: the newest request for each pad, and the flag
     // that stops a render it has made stale.
