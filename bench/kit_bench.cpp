@@ -1,4 +1,5 @@
-// The LV2 instrument: its run() with a full kit sounding, and loading each example pad.
+// The LV2 instrument: its run() with every voice sounding into all 18 outputs, and loading
+// each example pad. The target: run() under 1% of real time at 48 kHz.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,7 @@ namespace {
 constexpr double Rate = 48000.0;
 constexpr std::uint32_t Block = 256;
 
-// A sound that lasts ten seconds, so sixteen voices of it sound through every timed block.
+// A sound that lasts ten seconds, so every voice of it sounds through every timed block.
 std::string WriteLongSound(const std::string& folder) {
     auto sound = std::make_unique<Sound>();
     NewSound(*sound);
@@ -32,7 +33,9 @@ std::string WriteLongSound(const std::string& folder) {
     return path;
 }
 
-void KitRun16Voices(benchmark::State& state) {
+// 32 voices (two on each pad), each pad panned off centre and at its own level, into the
+// main mix and the 16 direct outputs, with the file checks run() queues.
+void KitRun32Voices18Outputs(benchmark::State& state) {
     setenv("LV2_PATH", LV2_DIR, 0);
     std::string folder = (std::filesystem::temp_directory_path() / "kit-bench-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) {
@@ -47,34 +50,36 @@ void KitRun16Voices(benchmark::State& state) {
     }
     for (int pad = 0; pad < 16; ++pad) {
         host.SetPad(pad, sound);
+        host.Pan[static_cast<std::size_t>(pad)] = static_cast<float>(pad) / 8.0f - 0.9f;
+        host.Level[static_cast<std::size_t>(pad)] = -static_cast<float>(pad) / 2.0f;
     }
     host.RunBlock();
-    const auto start16 = [&] {
+    const auto start32 = [&] {
         host.Midi(0, 0xB0, 123, 0);
-        for (std::uint8_t pad = 0; pad < 16; ++pad) {
-            host.Midi(0, 0x90, static_cast<std::uint8_t>(36 + pad), 100);
+        for (std::uint8_t k = 0; k < 32; ++k) {
+            host.Midi(k, 0x90, static_cast<std::uint8_t>(36 + k % 16), 100);
         }
         host.RunBlock();
         host.RunBlock(); // leaves an empty event sequence on the input for the timed runs
     };
-    start16();
+    start32();
     LilvInstance* instance = host.Instance();
     std::int64_t blocks = 0;
     for (auto _ : state) {
         lilv_instance_run(instance, Block);
         if (++blocks % 1800 == 0) { // the voices end after 1875 blocks
             state.PauseTiming();
-            start16();
+            start32();
             state.ResumeTiming();
         }
     }
     std::filesystem::remove_all(folder);
-    // CPU time per second of audio: 0.02 is 2% of real time on one core.
+    // CPU time per second of audio: 0.01 is 1% of real time on one core.
     state.counters["share_of_real_time"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * Block / Rate,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(KitRun16Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KitRun32Voices18Outputs)->Unit(benchmark::kMicrosecond);
 
 void LoadPad(benchmark::State& state, const std::string& file) {
     const std::string path = std::string(EXAMPLES_DIR) + "/" + file;

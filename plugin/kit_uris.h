@@ -19,20 +19,34 @@ inline std::string PadUri(int pad) {
     return std::string(PluginUri) + "#pad" + std::to_string(pad + 1);
 }
 
-// The port indices, as the bundle's data declare them.
+// A read-only parameter: the last thing the user should know about a pad (a missing file, a
+// path too long), as one line of text.
+inline constexpr const char* MessageUri = "http://www.kettrik.example/plugins/kit#message";
+
+// The port indices, as the bundle's data declare them: the main mix first among the audio
+// ports, so hosts connect it by default, then one direct output per pad.
 enum Port : unsigned {
     EventsInPort = 0,
     NotifyPort = 1,
-    AudioOutPort = 2,
-    GainPort = 3,
-    VelocitySensitivityPort = 4,
-    BaseNotePort = 5,
+    OutLeftPort = 2,
+    OutRightPort = 3,
+    FirstPadOutPort = 4, // pad k (from 0) at FirstPadOutPort + k
+    GainPort = FirstPadOutPort + PadCount,
+    VelocitySensitivityPort,
+    BaseNotePort,
+    // Each pad's level, pan and choke group, pad by pad: pad k's at FirstPadControlPort + 3k.
+    FirstPadControlPort,
+    PortCount = FirstPadControlPort + 3 * PadCount,
 };
+
+enum PadControl : unsigned { LevelControl = 0, PanControl = 1, ChokeControl = 2 };
+inline constexpr int MaxChokeGroup = 8;
 
 struct Urids {
     LV2_URID AtomPath, AtomString, AtomUrid, AtomObject, AtomBlank, AtomSequence;
     LV2_URID MidiEvent;
     LV2_URID PatchSet, PatchGet, PatchProperty, PatchValue;
+    LV2_URID Message;
     std::array<LV2_URID, PadCount> Pads;
 
     void Map(const LV2_URID_Map& map) {
@@ -48,6 +62,7 @@ struct Urids {
         PatchGet = m(LV2_PATCH__Get);
         PatchProperty = m(LV2_PATCH__property);
         PatchValue = m(LV2_PATCH__value);
+        Message = m(MessageUri);
         for (int k = 0; k < PadCount; ++k) {
             Pads[static_cast<std::size_t>(k)] = m(PadUri(k).c_str());
         }

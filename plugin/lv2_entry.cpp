@@ -1,6 +1,9 @@
 // The plug-in's entry points: the LV2 descriptor and the worker and state interfaces, each a
 // thin call into KitInstance.
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -8,6 +11,7 @@
 
 #include "plugin/kit_instance.h"
 #include "plugin/kit_uris.h"
+#include "plugin/midnam.h"
 
 namespace {
 
@@ -26,13 +30,17 @@ void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
     Self(handle)->Connect(port, data);
 }
 
-void Activate(LV2_Handle) {}
+void Activate(LV2_Handle handle) {
+    Self(handle)->Activate();
+}
 
 void Run(LV2_Handle handle, uint32_t frames) {
     Self(handle)->Run(frames);
 }
 
-void Deactivate(LV2_Handle) {}
+void Deactivate(LV2_Handle handle) {
+    Self(handle)->Deactivate();
+}
 
 void Cleanup(LV2_Handle handle) {
     delete Self(handle);
@@ -57,6 +65,36 @@ LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     return Self(handle)->Restore(retrieve, state, features);
 }
 
+// A copy the host frees with FreeText; null when there is no memory for it.
+char* Duplicate(const std::string& text) {
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    }
+    return copy;
+}
+
+char* Midnam(LV2_Handle handle) {
+    try {
+        return Duplicate(Self(handle)->NoteNames());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+char* Model(LV2_Handle handle) {
+    try {
+        return Duplicate(Self(handle)->Model());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void FreeText(char* text) {
+    std::free(text);
+}
+
+const LV2_Midnam_Interface midnamInterface = {Midnam, Model, FreeText};
 const LV2_Worker_Interface workerInterface = {Work, WorkResponse, nullptr};
 const LV2_State_Interface stateInterface = {Save, Restore};
 
@@ -66,6 +104,9 @@ const void* ExtensionData(const char* uri) {
     }
     if (std::strcmp(uri, LV2_STATE__interface) == 0) {
         return &stateInterface;
+    }
+    if (std::strcmp(uri, kettrik::kit::MidnamInterfaceUri) == 0) {
+        return &midnamInterface;
     }
     return nullptr;
 }

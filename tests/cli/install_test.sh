@@ -98,10 +98,13 @@ if [ -d "$build/lib/lv2" ]; then # built with the instrument
     done
     check "lv2ls finds the installed instrument" \
         bash -c "LV2_PATH='$root/lib/lv2' lv2ls | grep -qx http://www.kettrik.example/plugins/kit"
-    sounds=$(grep -o '<\.\./[^>]*>' "$bundle/example-kit.ttl" | tr -d '<>')
+    # Absolute paths of the installed examples (under the prefix, not the staging folder), so
+    # a private copy of the bundle finds them too.
+    sounds=$(grep -o '<file:///usr/share/kettrik-orvalene/examples/[^>]*>' "$bundle/example-kit.ttl" |
+        sed 's|^<file://||; s|>$||')
     check "the preset names example sounds" test -n "$sounds"
     for sound in $sounds; do
-        check "the preset's $(basename "$sound") is installed" test -f "$bundle/$sound"
+        check "the preset's $(basename "$sound") is installed" test -f "$work/stage$sound"
     done
     check "the sampled example's WAV file is installed" \
         test -f "$share/kettrik-orvalene/examples/samples/knock.wav"

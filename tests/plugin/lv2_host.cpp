@@ -1,10 +1,13 @@
 #include "lv2_host.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
@@ -23,8 +26,10 @@ std::string PadUri(int pad) {
 
 Lv2Host::Lv2Host(double rate)
     : mapFeature_{LV2_URID__map, &map_}, unmapFeature_{LV2_URID__unmap, &unmap_},
-      scheduleFeature_{LV2_WORKER__schedule, &schedule_} {
-    features_ = {&mapFeature_, &unmapFeature_, &scheduleFeature_, nullptr};
+      scheduleFeature_{LV2_WORKER__schedule, &schedule_}, logFeature_{LV2_LOG__log, &log_},
+      midnamFeature_{"http://ardour.org/lv2/midnam#update", &midnam_} {
+    features_ = {&mapFeature_, &unmapFeature_,  &scheduleFeature_,
+                 &logFeature_, &midnamFeature_, nullptr};
     world_ = lilv_world_new();
     lilv_world_load_all(world_); // LV2_PATH names the build tree's bundle
     LilvNode* uri = lilv_new_uri(world_, PluginUri);
@@ -39,18 +44,125 @@ Lv2Host::Lv2Host(double rate)
     }
     worker_ = static_cast<const LV2_Worker_Interface*>(
         lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
-    lilv_instance_connect_port(instance_, 3, &Gain);
-    lilv_instance_connect_port(instance_, 4, &VelocitySensitivity);
-    lilv_instance_connect_port(instance_, 5, &BaseNote);
-    lilv_instance_activate(instance_);
+    lilv_instance_connect_port(instance_, PortIndex("gain"), &Gain);
+    lilv_instance_connect_port(instance_, PortIndex("velocity_sensitivity"), &VelocitySensitivity);
+    lilv_instance_connect_port(instance_, PortIndex("base_note"), &BaseNote);
+    for (std::size_t pad = 0; pad < Level.size(); ++pad) {
+        const std::string prefix = "pad" + std::to_string(pad + 1);
+        lilv_instance_connect_port(instance_, PortIndex((prefix + "_level").c_str()), &Level[pad]);
+        lilv_instance_connect_port(instance_, PortIndex((prefix + "_pan").c_str()), &Pan[pad]);
+        lilv_instance_connect_port(instance_, PortIndex((prefix + "_choke").c_str()), &Choke[pad]);
+    }
+    Activate();
 }
 
 Lv2Host::~Lv2Host() {
     if (instance_ != nullptr) {
-        lilv_instance_deactivate(instance_);
+        Deactivate();
+    }
+    if (worker_thread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        worker_thread_.join();
+    }
+    if (instance_ != nullptr) {
         lilv_instance_free(instance_);
     }
     lilv_world_free(world_);
+}
+
+std::uint32_t Lv2Host::PortIndex(const char* symbol) const {
+    LilvNode* node = lilv_new_string(world_, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin_, node);
+    lilv_node_free(node);
+    return port != nullptr ? lilv_port_get_index(plugin_, port) : UINT32_MAX;
+}
+
+std::string Lv2Host::NoteNames() {
+    // Laid out as Ardour declares it.
+    struct Interface {
+        char* (*Midnam)(LV2_Handle);
+        char* (*Model)(LV2_Handle);
+        void (*Free)(char*);
+    };
+    const auto* names = static_cast<const Interface*>(
+        lilv_instance_get_extension_data(instance_, "http://ardour.org/lv2/midnam#interface"));
+    if (names == nullptr) {
+        return {};
+    }
+    char* text = names->Midnam(lilv_instance_get_handle(instance_));
+    std::string document = text != nullptr ? text : "";
+    names->Free(text);
+    return document;
+}
+
+void Lv2Host::Activate() {
+    if (!active_) {
+        lilv_instance_activate(instance_);
+        active_ = true;
+    }
+}
+
+void Lv2Host::Deactivate() {
+    if (active_) {
+        lilv_instance_deactivate(instance_);
+        active_ = false;
+    }
+}
+
+void Lv2Host::StartWorkerThread() {
+    threaded_ = true;
+    worker_thread_ = std::thread([this] { WorkerThread(); });
+}
+
+void Lv2Host::WorkerThread() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) {
+            return; // stopping, with nothing left to do
+        }
+        std::vector<std::uint8_t> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        worker_->work(lilv_instance_get_handle(instance_), Respond, this,
+                      static_cast<std::uint32_t>(job.size()), job.data());
+        lock.lock();
+        busy_ = false;
+        wake_.notify_all();
+    }
+}
+
+bool Lv2Host::WaitForWorker(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [this] { return jobs_.empty() && !busy_; });
+}
+
+int Lv2Host::Printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = Vprintf(handle, type, format, args);
+    va_end(args);
+    return n;
+}
+
+int Lv2Host::Vprintf(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args) {
+    char line[8192];
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    auto* self = static_cast<Lv2Host*>(handle);
+    const std::lock_guard lock(self->mutex_);
+    self->log_lines_.emplace_back(line);
+    return n;
+}
+
+std::vector<std::string> Lv2Host::LogLines() {
+    const std::lock_guard lock(mutex_);
+    return log_lines_;
 }
 
 LV2_URID Lv2Host::Urid(const std::string& uri) {
@@ -81,7 +193,11 @@ LV2_Worker_Status Lv2Host::Schedule(LV2_Worker_Schedule_Handle handle, std::uint
         self->InRun(false); // the host's own queue, not the plug-in
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    self->jobs_.emplace_back(bytes, bytes + size);
+    {
+        const std::lock_guard lock(self->mutex_);
+        self->jobs_.emplace_back(bytes, bytes + size);
+    }
+    self->wake_.notify_all();
     if (inRun) {
         self->InRun(true);
     }
@@ -91,7 +207,9 @@ LV2_Worker_Status Lv2Host::Schedule(LV2_Worker_Schedule_Handle handle, std::uint
 LV2_Worker_Status Lv2Host::Respond(LV2_Worker_Respond_Handle handle, std::uint32_t size,
                                    const void* data) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    static_cast<Lv2Host*>(handle)->responses_.emplace_back(bytes, bytes + size);
+    auto* self = static_cast<Lv2Host*>(handle);
+    const std::lock_guard lock(self->mutex_);
+    self->responses_.emplace_back(bytes, bytes + size);
     return LV2_WORKER_SUCCESS;
 }
 
@@ -159,10 +277,19 @@ std::vector<float> Lv2Host::RunBlock(std::uint32_t frames) {
     const LV2_Atom chunk{static_cast<std::uint32_t>(sizeof notify_ - sizeof(LV2_Atom)),
                          Urid(LV2_ATOM__Chunk)};
     std::memcpy(notify, &chunk, sizeof chunk);
-    lilv_instance_connect_port(instance_, 0, input);
-    lilv_instance_connect_port(instance_, 1, notify);
-    audio_.assign(frames, 12345.0f); // the plug-in must write every frame
-    lilv_instance_connect_port(instance_, 2, audio_.data());
+    lilv_instance_connect_port(instance_, PortIndex("events_in"), input);
+    lilv_instance_connect_port(instance_, PortIndex("notify"), notify);
+    // The plug-in must write every frame of every output.
+    block_.Left.assign(frames, 12345.0f);
+    block_.Right.assign(frames, 12345.0f);
+    lilv_instance_connect_port(instance_, PortIndex("out_l"), block_.Left.data());
+    lilv_instance_connect_port(instance_, PortIndex("out_r"), block_.Right.data());
+    for (std::size_t pad = 0; pad < block_.Pads.size(); ++pad) {
+        block_.Pads[pad].assign(frames, 12345.0f);
+        lilv_instance_connect_port(instance_,
+                                   PortIndex(("out_pad" + std::to_string(pad + 1)).c_str()),
+                                   block_.Pads[pad].data());
+    }
     running_ = true;
     if (InRun != nullptr) {
         InRun(true);
@@ -175,13 +302,14 @@ std::vector<float> Lv2Host::RunBlock(std::uint32_t frames) {
     std::memcpy(notify_, notify, sizeof notify_);
     ReadNotify();
     RunWorker();
-    return audio_;
+    return block_.Left;
 }
 
-std::vector<float>
-Lv2Host::Render(std::uint32_t frames,
-                std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> midiAt) {
-    std::vector<float> out;
+Lv2Host::Outputs Lv2Host::RenderOutputs(std::uint32_t frames, MidiAt midiAt) {
+    Outputs out;
+    const auto append = [](std::vector<float>& to, const std::vector<float>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
     for (std::uint32_t start = 0; start < frames; start += BlockFrames) {
         for (const auto& [at, bytes] : midiAt) {
             if (at >= start && at < start + BlockFrames) {
@@ -189,26 +317,55 @@ Lv2Host::Render(std::uint32_t frames,
                          static_cast<std::uint32_t>(bytes.size()));
             }
         }
-        const std::vector<float> block = RunBlock();
-        out.insert(out.end(), block.begin(), block.end());
+        RunBlock();
+        append(out.Left, block_.Left);
+        append(out.Right, block_.Right);
+        for (std::size_t pad = 0; pad < out.Pads.size(); ++pad) {
+            append(out.Pads[pad], block_.Pads[pad]);
+        }
     }
-    out.resize(frames);
+    out.Left.resize(frames);
+    out.Right.resize(frames);
+    for (auto& pad : out.Pads) {
+        pad.resize(frames);
+    }
     return out;
 }
 
+std::vector<float> Lv2Host::Render(std::uint32_t frames, MidiAt midiAt) {
+    return RenderOutputs(frames, std::move(midiAt)).Left;
+}
+
 void Lv2Host::RunWorker() {
-    while (!jobs_.empty()) {
-        std::vector<std::vector<std::uint8_t>> jobs;
-        jobs.swap(jobs_);
+    for (;;) {
+        std::deque<std::vector<std::uint8_t>> jobs;
+        std::vector<std::vector<std::uint8_t>> responses;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!threaded_) {
+                jobs.swap(jobs_);
+            }
+            responses.swap(responses_);
+        }
+        if (jobs.empty() && responses.empty()) {
+            return;
+        }
         for (const auto& job : jobs) {
             worker_->work(lilv_instance_get_handle(instance_), Respond, this,
                           static_cast<std::uint32_t>(job.size()), job.data());
         }
-        for (const auto& response : responses_) {
+        {
+            const std::lock_guard lock(mutex_);
+            responses.insert(responses.end(), responses_.begin(), responses_.end());
+            responses_.clear();
+        }
+        for (const auto& response : responses) {
             worker_->work_response(lilv_instance_get_handle(instance_),
                                    static_cast<std::uint32_t>(response.size()), response.data());
         }
-        responses_.clear();
+        if (threaded_) {
+            return;
+        }
     }
 }
 
@@ -226,10 +383,18 @@ void Lv2Host::ReadNotify() {
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, Urid(LV2_PATCH__property), &property, Urid(LV2_PATCH__value),
                             &value, 0);
-        if (property == nullptr || value == nullptr || value->type != Urid(LV2_ATOM__Path)) {
+        if (property == nullptr || value == nullptr) {
             continue;
         }
         const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+        if (key == Urid(std::string(PluginUri) + "#message") &&
+            value->type == Urid(LV2_ATOM__String)) {
+            messages_.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
+            continue;
+        }
+        if (value->type != Urid(LV2_ATOM__Path)) {
+            continue;
+        }
         for (int pad = 0; pad < 16; ++pad) {
             if (key == Urid(PadUri(pad))) {
                 padPaths_[pad] = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
@@ -243,18 +408,36 @@ const void* Lv2Host::GetPortValue(const char* symbol, void* user, std::uint32_t*
     auto* self = static_cast<Lv2Host*>(user);
     *size = sizeof(float);
     *type = self->Urid(LV2_ATOM__Float);
-    const std::string name = symbol;
-    if (name == "gain") {
-        return &self->Gain;
-    }
-    if (name == "velocity_sensitivity") {
-        return &self->VelocitySensitivity;
-    }
-    if (name == "base_note") {
-        return &self->BaseNote;
+    if (const float* value = self->ControlBySymbol(symbol)) {
+        return value;
     }
     *size = 0;
     *type = 0;
+    return nullptr;
+}
+
+float* Lv2Host::ControlBySymbol(const std::string& name) {
+    if (name == "gain") {
+        return &Gain;
+    }
+    if (name == "velocity_sensitivity") {
+        return &VelocitySensitivity;
+    }
+    if (name == "base_note") {
+        return &BaseNote;
+    }
+    for (std::size_t pad = 0; pad < Level.size(); ++pad) {
+        const std::string prefix = "pad" + std::to_string(pad + 1);
+        if (name == prefix + "_level") {
+            return &Level[pad];
+        }
+        if (name == prefix + "_pan") {
+            return &Pan[pad];
+        }
+        if (name == prefix + "_choke") {
+            return &Choke[pad];
+        }
+    }
     return nullptr;
 }
 
@@ -275,13 +458,8 @@ void Lv2Host::SetPortValue(const char* symbol, void* user, const void* value, st
     } else {
         return;
     }
-    const std::string name = symbol;
-    if (name == "gain") {
-        self->Gain = v;
-    } else if (name == "velocity_sensitivity") {
-        self->VelocitySensitivity = v;
-    } else if (name == "base_note") {
-        self->BaseNote = v;
+    if (float* control = self->ControlBySymbol(symbol)) {
+        *control = v;
     }
 }
 

@@ -4,14 +4,21 @@
 // saves and restores state through lilv's state API.
 #pragma once
 
+#include <array>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <lilv/lilv.h>
+#include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -32,6 +39,10 @@ public:
     float Gain = 0.0f;
     float VelocitySensitivity = 1.0f;
     float BaseNote = 36.0f;
+    // Each pad's level (dB), pan and choke group, from pad 1.
+    std::array<float, 16> Level{};
+    std::array<float, 16> Pan{};
+    std::array<float, 16> Choke{};
     // Bytes by which the event buffers the plug-in sees miss 8-byte alignment, as some hosts
     // (jalv 1.6) hand them over.
     std::size_t EventBufferShift = 0;
@@ -47,15 +58,42 @@ public:
     void AddEvent(std::uint32_t frame, LV2_URID type, const void* body, std::uint32_t size);
     LV2_URID Urid(const std::string& uri);
 
-    // One block with the pending events, then the worker's jobs and their responses.
+    using MidiAt = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+    // Every audio output of a stretch of blocks.
+    struct Outputs {
+        std::vector<float> Left, Right;
+        std::array<std::vector<float>, 16> Pads; // the direct outputs
+    };
+
+    // One block with the pending events, then the worker's jobs and their responses. Gives
+    // the main mix's left side; the rest is in LastBlock.
     std::vector<float> RunBlock(std::uint32_t frames = BlockFrames);
+    const Outputs& LastBlock() const { return block_; }
     // Blocks until at least frames samples are rendered; events are placed by absolute frame.
-    std::vector<float>
-    Render(std::uint32_t frames,
-           std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> midiAt = {});
+    Outputs RenderOutputs(std::uint32_t frames, MidiAt midiAt = {});
+    // The main mix's left side alone.
+    std::vector<float> Render(std::uint32_t frames, MidiAt midiAt = {});
 
     // The patch:Set replies seen on the notify output so far: pad (0-based) -> path.
     const std::unordered_map<int, std::string>& PadPaths() const { return padPaths_; }
+    // The kit's messages to the user: its patch:Set replies of the message parameter, and
+    // what it wrote to the host's log (log:log).
+    const std::vector<std::string>& Messages() const { return messages_; }
+    std::vector<std::string> LogLines();
+
+    // Runs the worker's jobs on a thread of its own from now on, as jalv and Ardour do; their
+    // responses reach the plug-in after the next block. Until then the worker runs right
+    // after each block, on the caller's thread.
+    void StartWorkerThread();
+    // Waits until the worker thread has no job left (false when that takes over timeoutMs).
+    bool WaitForWorker(int timeoutMs);
+    void Deactivate();
+    void Activate();
+
+    // The plug-in's note names document (Ardour's midnam interface), and how often it said
+    // they changed.
+    std::string NoteNames();
+    int NoteNameUpdates() const { return noteNameUpdates_; }
 
     // Saves the instance's state into dir (lilv_state_save), as a DAW session does.
     bool SaveState(const std::string& dir);
@@ -76,9 +114,14 @@ private:
                                      const void* data);
     static const void* GetPortValue(const char* symbol, void* user, std::uint32_t* size,
                                     std::uint32_t* type);
+    // The control a port symbol names, or null.
+    float* ControlBySymbol(const std::string& symbol);
     static void SetPortValue(const char* symbol, void* user, const void* value, std::uint32_t size,
                              std::uint32_t type);
     void RunWorker();
+    void WorkerThread();
+    static int Printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
+    static int Vprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
     void ReadNotify();
     bool Restore(LilvState* state);
 
@@ -94,7 +137,15 @@ private:
     LV2_Worker_Schedule schedule_{this, Schedule};
     LV2_Feature mapFeature_;
     LV2_Feature unmapFeature_;
+    LV2_Log_Log log_{this, Printf, Vprintf};
     LV2_Feature scheduleFeature_;
+    LV2_Feature logFeature_;
+    struct MidnamUpdate {
+        void* Handle;
+        void (*Update)(void*);
+    } midnam_{this, [](void* self) { ++static_cast<Lv2Host*>(self)->noteNameUpdates_; }};
+    LV2_Feature midnamFeature_;
+    int noteNameUpdates_ = 0;
     std::vector<const LV2_Feature*> features_;
 
     struct PendingEvent {
@@ -104,13 +155,25 @@ private:
     };
     std::vector<PendingEvent> pending_;
     bool running_ = false;
-    std::vector<std::vector<std::uint8_t>> jobs_;
+    bool active_ = false;
+    // Jobs, responses and the log are shared with the worker thread, when there is one.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread worker_thread_;
+    bool threaded_ = false;
+    bool stopping_ = false;
+    bool busy_ = false;
+    std::deque<std::vector<std::uint8_t>> jobs_;
     std::vector<std::vector<std::uint8_t>> responses_;
+    std::vector<std::string> log_lines_;
+    std::vector<std::string> messages_;
     alignas(8) std::uint8_t input_[16384];
     alignas(8) std::uint8_t notify_[16384];
     alignas(8) std::uint8_t shiftedInput_[16384 + 8];
     alignas(8) std::uint8_t shiftedNotify_[16384 + 8];
-    std::vector<float> audio_;
+    Outputs block_;
+    // A port's index by its symbol, as the bundle declares it.
+    std::uint32_t PortIndex(const char* symbol) const;
     std::unordered_map<int, std::string> padPaths_;
 };
 

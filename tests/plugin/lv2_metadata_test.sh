@@ -32,7 +32,7 @@ grep -q 'Class: *Instrument Plugin' "$work/out" || fail "lv2info shows an instru
 grep -q 'Example kit' "$work/out" || fail "lv2info lists the preset Example kit"
 sed -n '/Required Features:/,/Optional Features:/p' "$work/out" |
     grep -q 'http://lv2plug.in/ns/ext/worker#schedule' || fail "lv2info shows the worker as required"
-for port in events_in:Events notify:Notify out:Out gain:Gain \
+for port in events_in:Events notify:Notify out_l:Out out_r:Out out_pad1:Pad out_pad16:Pad gain:Gain \
     velocity_sensitivity:Velocity base_note:Base; do
     symbol=${port%%:*}
     grep -q "Symbol: *$symbol\$" "$work/out" || fail "lv2info lists port $symbol"
