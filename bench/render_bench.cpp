@@ -26,6 +26,7 @@ double RenderAll(Sound& sound) {
 void WorstCase(benchmark::State& state) {
     const auto sound = bench::WorstCaseSound();
     for (auto _ : state) {
+        SetNoiseRandomState(1); // the same samples every run, as kettrik-render renders them
         benchmark::DoNotOptimize(RenderAll(*sound));
     }
     state.SetItemsProcessed(state.iterations() * 48000);

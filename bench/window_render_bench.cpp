@@ -13,6 +13,7 @@
 
 #include "app/render_view.h"
 #include "bench/worst_case.h"
+#include "engine/render.h"
 #include "engine/wav_writer.h"
 #include "integration/render_job.h"
 #include "platform/sound_export.h"
@@ -30,6 +31,7 @@ void CommandLineRender(benchmark::State& state) {
     const auto sound = bench::WorstCaseSound();
     const std::string path = TargetFile();
     for (auto _ : state) {
+        SetNoiseRandomState(1); // every run renders the samples kettrik-render writes
         const RenderResult result = RenderToFile(path, *sound, ExportFormat::Wav16);
         benchmark::DoNotOptimize(result.Peak);
     }
@@ -43,6 +45,7 @@ void WindowRender(benchmark::State& state) {
     RenderView view;
     view.resize(300, 60);
     for (auto _ : state) {
+        SetNoiseRandomState(1);
         double peak = 0.0;
         const auto makeSink = [&path](const std::atomic<bool>* cancel) {
             return std::make_unique<WavFileSink>(path, cancel);

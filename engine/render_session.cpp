@@ -11,6 +11,19 @@ namespace {
 // enough that a cancel of the heaviest sound answers within a few hundredths of a second.
 constexpr std::size_t BlockSamples = 2048;
 
+// Some libraries a GUI loads (seen with Qt's start-up) leave the upper halves of the AVX
+// registers dirty, and a new thread inherits that state. Every SSE instruction then pays a
+// transition penalty, and the C library's pow and sin, called a hundred times per sample,
+// became ten times slower: the window's render cost almost three times kettrik-render's.
+// Clearing the state once per render is free and changes no value.
+void ClearUpperVectorHalves() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx")) {
+        __asm__ volatile("vzeroupper" ::: "memory");
+    }
+#endif
+}
+
 } // namespace
 
 RenderSession::RenderSession(const Sound& sound, std::string_view soundFolder,
@@ -41,6 +54,7 @@ RenderResult RenderSession::Run(RenderSink& sink, const std::atomic<bool>* cance
         return result;
     }
     ran_ = true;
+    ClearUpperVectorHalves();
     if (!sink.Begin(sound_->SampleFrequency, length_)) {
         result.Error = sink.Error();
         return result;

@@ -215,8 +215,10 @@ int CheckBatchOutputs(const Options& options) {
         const std::string out = BatchOutput(options, input);
         const auto [at, added] = inputFor.emplace(out, input);
         if (!added) {
-            return UsageError(at->second + " and " + input + " would both be written to " + out +
-                              "; render them to different folders");
+            std::string message = at->second;
+            message.append(" and ").append(input).append(" would both be written to ");
+            message.append(out).append("; render them to different folders");
+            return UsageError(message);
         }
         if (IsSoundFile(out)) {
             return UsageError(out + " is a sound file, not a WAV file to write");
