@@ -19,6 +19,7 @@
 #include "app/tempo_loop.h"
 #include "editors/envelope_page.h"
 #include "editors/time_edit.h"
+#include "editors/wav_refusal.h"
 #include "engine/render.h"
 #include "engine/wav_reader.h"
 #include "engine/wav_writer.h"
@@ -97,12 +98,7 @@ void CMainDialog::StartRender(const std::string& path, std::optional<ExportForma
             // Each WAV file the reader refused played silent; the user hears why, once for
             // each such file in each render.
             for (std::size_t i = 0; i < result.RefusedWavFiles.size(); ++i) {
-                QMessageBox::critical(
-                    this,
-                    QString::fromUtf8(CompressedWavTitle.data(),
-                                      static_cast<qsizetype>(CompressedWavTitle.size())),
-                    QString::fromUtf8(CompressedWavMessage.data(),
-                                      static_cast<qsizetype>(CompressedWavMessage.size())));
+                TellWavFileRefused(this);
             }
             then(result);
         },

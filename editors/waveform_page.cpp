@@ -20,6 +20,7 @@
 #include "editors/dropped_file.h"
 #include "editors/page_controls.h"
 #include "editors/shape_slider.h"
+#include "editors/wav_refusal.h"
 #include "editors/wave_preview.h"
 #include "engine/wav_reader.h"
 #include "integration/kettrik_file_dialog.h"
@@ -242,12 +243,7 @@ void CWaveformPage::TakeWavFile(const QString& chosen) {
     if (GetText(o.WavFile).size() > 1) {
         if (OpenWavSource(o, host_ != nullptr ? host_->SoundFolder() : std::string()) ==
             WavOpenResult::Refused) {
-            QMessageBox::critical(
-                this,
-                QString::fromUtf8(CompressedWavTitle.data(),
-                                  static_cast<qsizetype>(CompressedWavTitle.size())),
-                QString::fromUtf8(CompressedWavMessage.data(),
-                                  static_cast<qsizetype>(CompressedWavMessage.size())));
+            TellWavFileRefused(this);
         }
         const WavSource& source = o.Render.Source;
         if (source.Cache == nullptr) {

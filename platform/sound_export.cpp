@@ -146,6 +146,7 @@ bool SndfileSink::Flush() {
     const auto n = static_cast<sf_count_t>(used_);
     used_ = 0;
     sf_count_t written = 0;
+    errno = 0;
     switch (format_) {
     case ExportFormat::Wav16:
     case ExportFormat::Flac16:
@@ -160,7 +161,9 @@ bool SndfileSink::Flush() {
         break;
     }
     if (written != n) {
-        error_ = std::string("the encoder failed: ") + sf_strerror(file_);
+        // A full disk or a size limit is the system's to say, as for the other writers.
+        error_ = errno != 0 ? ErrorText(errno)
+                            : std::string("the encoder failed: ") + sf_strerror(file_);
         return false;
     }
     return true;
@@ -170,10 +173,12 @@ bool SndfileSink::End() {
     if (!Flush()) {
         return false;
     }
+    errno = 0;
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (closed != 0) {
-        error_ = std::string("the encoder failed: ") + sf_error_number(closed);
+        error_ = errno != 0 ? ErrorText(errno)
+                            : std::string("the encoder failed: ") + sf_error_number(closed);
         return false;
     }
     // The scratch copy goes into place through the careful writer, block by block.
