@@ -288,9 +288,12 @@ void CMainDialog::ExportWav() {
     }
     const QString path = dialog.PathName();
     const int chosen = dialog.SelectedFilter();
-    const ExportFormat format = chosen >= 0 && chosen < static_cast<int>(std::size(ExportFormats))
+    const ExportFormat listed = chosen >= 0 && chosen < static_cast<int>(std::size(ExportFormats))
                                     ? ExportFormats[chosen]
                                     : ExportFormat::Wav16;
+    // A name typed with .flac while a WAV type is chosen (or .wav with FLAC) is what the user
+    // means: the file becomes what its name says.
+    const ExportFormat format = FormatForName(LocalPath(path), listed);
     settings_.WriteString(settings::Export, settings::ExportFormat, ExportFormatName(format));
     CommitChanges();
     StartRender(LocalPath(path), format, true, [this, path](const RenderResult& result) {

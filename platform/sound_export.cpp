@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -227,6 +228,25 @@ std::optional<ExportFormat> ExportFormatFromName(std::string_view name) {
 
 std::string_view ExportExtension(ExportFormat format) {
     return Info(format).Extension;
+}
+
+ExportFormat FormatForName(std::string_view path, ExportFormat chosen) {
+    const auto endsWith = [path](std::string_view suffix) {
+        return path.size() >= suffix.size() &&
+               std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(),
+                          [](char a, char b) {
+                              return std::tolower(static_cast<unsigned char>(a)) ==
+                                     std::tolower(static_cast<unsigned char>(b));
+                          });
+    };
+    const bool flac = ExportExtension(chosen) == ".flac";
+    if (!flac && endsWith(".flac")) {
+        return chosen == ExportFormat::Wav16 ? ExportFormat::Flac16 : ExportFormat::Flac24;
+    }
+    if (flac && endsWith(".wav")) {
+        return chosen == ExportFormat::Flac16 ? ExportFormat::Wav16 : ExportFormat::Wav24;
+    }
+    return chosen;
 }
 
 std::int32_t SampleToPcm24(double sample) {

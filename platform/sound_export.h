@@ -34,6 +34,10 @@ std::string_view ExportFormatName(ExportFormat format);
 std::optional<ExportFormat> ExportFormatFromName(std::string_view name);
 // ".wav" or ".flac".
 std::string_view ExportExtension(ExportFormat format);
+// The format a file named path is to hold when the user chose `chosen`: a name that ends in
+// .wav or .flac (in any case) against the chosen type wins, at the chosen depth where it can
+// (FLAC has no float: 24-bit); any other name keeps the choice. A file is what its name says.
+ExportFormat FormatForName(std::string_view path, ExportFormat chosen);
 
 // Writes a rendered sound in one of libsndfile's formats, streaming: the samples go to the
 // encoder as they come, so memory stays flat whatever the length. The target is replaced only

@@ -93,8 +93,7 @@ bool HoldsSound(const std::string& path) {
 // An output named .wav for a FLAC format, or .flac for a WAV one: the file would not be what
 // its name says. Other names are the caller's business.
 bool ExtensionContradicts(std::string_view path, ExportFormat format) {
-    const bool flac = ExportExtension(format) == ".flac";
-    return (flac && EndsWithNoCase(path, ".wav")) || (!flac && EndsWithNoCase(path, ".flac"));
+    return FormatForName(path, format) != format;
 }
 
 // Standard output by any of its names: the WAV then goes out through the descriptor the

@@ -139,6 +139,7 @@ private slots:
     void dragOutOffersTheRenderedSoundUnderItsName();
     void recentSoundsAreSharedByTwoWindows();
     void writeWavFileOffersFurtherFormatsAndRemembersTheChoice();
+    void aTypedExtensionDecidesTheFileType();
     void screenshots();
 };
 
@@ -396,6 +397,40 @@ void FileExchangeTest::writeWavFileOffersFurtherFormatsAndRemembersTheChoice() {
     }
     QCOMPARE(w.Settings.GetString(settings::Export, settings::ExportFormat, ""),
              std::string("wav16"));
+}
+
+// A name typed with an extension that contradicts the chosen file type: the file is what its
+// name says, at the chosen depth.
+void FileExchangeTest::aTypedExtensionDecidesTheFileType() {
+    const QTemporaryDir folder;
+    Window w(OpenCommand(OneOscillatorSound(folder, QStringLiteral("kick.ktu"), 500)));
+    const struct {
+        int Steps; // presses of Down in the file type list, from the first type
+        const char* Typed;
+        const char* Info;
+    } cases[] = {
+        {0, "typed.flac", "Format      : 0x00170002"}, // 16-bit WAV chosen: 16-bit FLAC
+        {4, "typed.wav", "Bit Width     : 24"},        // 24-bit FLAC chosen: 24-bit WAV
+    };
+    for (const auto& c : cases) {
+        QVERIFY(w.Activate());
+        WhenShown<QFileDialog>([&c, &folder](QFileDialog* dialog) {
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            types->setFocus();
+            types->setCurrentIndex(0);
+            for (int i = 0; i < c.Steps; ++i) {
+                QTest::keyClick(types, Qt::Key_Down);
+            }
+            dialog->selectFile(folder.filePath(QString::fromLatin1(c.Typed)));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ClickThroughWindow(w.Controls().WriteWav);
+        QVERIFY(w.WaitForRender());
+        const QString written = folder.filePath(QString::fromLatin1(c.Typed));
+        QTRY_VERIFY2(QFile::exists(written), c.Typed);
+        const auto info = RunShell("sndfile-info " + Quoted(written.toStdString()));
+        QVERIFY2(info.Output.find(c.Info) != std::string::npos, info.Output.c_str());
+    }
 }
 
 void FileExchangeTest::screenshots() {

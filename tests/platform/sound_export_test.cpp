@@ -270,6 +270,28 @@ TEST(RenderToFile, longExportsStreamWithFlatMemory) {
     }
 }
 
+TEST(FormatForName, aContradictingExtensionWinsAtTheChosenDepth) {
+    const struct {
+        const char* Path;
+        ExportFormat Chosen;
+        ExportFormat Written;
+    } cases[] = {
+        {"a.flac", ExportFormat::Wav16, ExportFormat::Flac16},
+        {"a.FLAC", ExportFormat::Wav24, ExportFormat::Flac24},
+        {"a.flac", ExportFormat::Float, ExportFormat::Flac24},
+        {"a.wav", ExportFormat::Flac16, ExportFormat::Wav16},
+        {"a.Wav", ExportFormat::Flac24, ExportFormat::Wav24},
+        {"a.wav", ExportFormat::Float, ExportFormat::Float},
+        {"a.flac", ExportFormat::Flac16, ExportFormat::Flac16},
+        {"a.audio", ExportFormat::Flac24, ExportFormat::Flac24},
+        {"flac", ExportFormat::Wav16, ExportFormat::Wav16},
+        {"", ExportFormat::Wav24, ExportFormat::Wav24},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatForName(c.Path, c.Chosen), c.Written) << c.Path;
+    }
+}
+
 TEST(ExportFormatName, namesGoBothWays) {
     for (const ExportFormat format : ExportFormats) {
         EXPECT_EQ(ExportFormatFromName(ExportFormatName(format)), format);
