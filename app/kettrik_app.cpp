@@ -14,6 +14,7 @@
 #include "platform/document_types.h"
 #include "platform/executable_path.h"
 #include "platform/file_associations.h"
+#include "platform/jack_audio.h"
 #include "platform/settings_store.h"
 #include "platform/termination_signals.h"
 
@@ -30,7 +31,9 @@ void EndOnSignal() {
 
 } // namespace
 
-int CKettrikApp::Run(const QStringList& arguments) {
+int CKettrikApp::Run(const QStringList& givenArguments) {
+    QStringList arguments = givenArguments;
+    const LiveOptions live = TakeLiveOptions(arguments);
     const int signalPipe = CatchTerminationSignals();
     std::unique_ptr<QSocketNotifier> signalNotifier;
     if (signalPipe >= 0) {
@@ -58,8 +61,19 @@ int CKettrikApp::Run(const QStringList& arguments) {
 
     SettingsStore settings;
     AudioPlayer player;
+    // The "null" device, as tests use, keeps the program away from any sound service.
+    std::unique_ptr<JackAudio> jack;
+    if (player.DeviceName() != "null") {
+        JackOptions options;
+        if (!live.JackName.isEmpty()) {
+            options.ClientName = live.JackName.toStdString();
+        }
+        options.Autoconnect = !live.NoAutoconnect &&
+                              settings.GetInt(settings::Kettrik, settings::JackAutoconnect, 1) != 0;
+        jack = std::make_unique<JackAudio>(options);
+    }
     {
-        CMainDialog window(settings, player, ParseCommandLine(arguments));
+        CMainDialog window(settings, player, ParseCommandLine(arguments), jack.get());
         window.exec();
     } // the window's temporary playback file goes with it
     return 0;

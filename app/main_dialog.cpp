@@ -64,6 +64,10 @@ void AddTabBody(QWidget* parent, QTabBar* row, const QRect& whole, int rowHeight
 
 CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
                          const StartupCommand& command, QWidget* parent)
+    : CMainDialog(settings, player, command, nullptr, parent) {}
+
+CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
+                         const StartupCommand& command, JackAudio* live, QWidget* parent)
     : QDialog(parent), settings_(settings), player_(player), sound_(std::make_unique<Sound>()),
       snapshot_(std::make_unique<Snapshot>()) {
     // Until start-up puts the new sound in: 22050 Hz and no oscillators.
@@ -74,6 +78,7 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
 
     BuildWindow();
     ConnectSignals();
+    SetLiveOutput(live);
 
     versionText_ = QString::fromLatin1(VersionTextValue);
     buildText_ = QString::fromLatin1(BuildTextValue);
@@ -466,7 +471,7 @@ void CMainDialog::OpenSoundFile(const QString& path) {
     }
     envelopePage_->CurveDisplay()->TimeRange = longestEndT;
     ShowOscillator(0);
-    needsRender_ = true;
+    SoundChanged();
 }
 
 void CMainDialog::ResetToNewSound() {
@@ -476,7 +481,7 @@ void CMainDialog::ResetToNewSound() {
     SelectOscillatorTab(0);
     ShowOscillator(0);
     ClearHistory();
-    needsRender_ = true;
+    SoundChanged();
     modified_ = false;
     documentPath_.clear();
     UpdateTitle();

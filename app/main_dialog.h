@@ -6,6 +6,7 @@
 // CommitChanges, which finds what changed by comparing the table with a snapshot.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,12 +39,16 @@ class QMenuBar;
 class QPushButton;
 class QTabBar;
 
+class QTimer;
+
 namespace kettrik {
 
 class AudioPlayer;
 class CBannerFlash;
 class CEnvelopePage;
 class CWaveformPage;
+class JackAudio;
+class LiveRender;
 class RenderView;
 class SettingsStore;
 
@@ -53,6 +58,10 @@ public:
     // Builds the window and runs its start-up: a new sound, then the command line.
     CMainDialog(SettingsStore& settings, AudioPlayer& player, const StartupCommand& command,
                 QWidget* parent = nullptr);
+    // The same, playing live through a JACK client that outlives the window (null: ALSA only).
+    // The client opens before start-up asks anything, so pads play while a question waits.
+    CMainDialog(SettingsStore& settings, AudioPlayer& player, const StartupCommand& command,
+                JackAudio* live, QWidget* parent = nullptr);
     ~CMainDialog() override;
 
     // Replacing the whole sound.
@@ -193,6 +202,15 @@ private:
     void SavedWavAndReturn(bool soundSaved, const std::string& soundError,
                            const RenderResult& outcome);
     bool RenderThen(std::function<void()> ready);
+    // Live playing over JACK: the window keeps a render of the sound at the server's rate
+    // ready for MIDI hits, flashes the render view on each, plays Play and the tempo loop
+    // through it, and falls back to the ALSA player while no server answers.
+    void SetLiveOutput(JackAudio* jack);
+    // The sound changed: Play renders again and the live render is brought up to date.
+    void SoundChanged();
+    void LiveSoundChanged();
+    void PollLive();
+    void PlayRendered();
     void RebuildRecentSounds();
     void NoteRecentSound(const QString& path);
     void OpenDroppedSound(const QString& path);
@@ -229,6 +247,12 @@ private:
     QPointer<QWidget> focusBeforeRender_;
     QString playText_;
     double valueRanges_[2] = {0.0, 0.0};
+    JackAudio* jack_ = nullptr;
+    LiveRender* liveRender_ = nullptr;
+    QTimer* liveTimer_ = nullptr;
+    std::uint32_t hitsSeen_ = 0;
+    int reconnectTicks_ = 0;
+    bool playWhenLiveReady_ = false;
 
     QString versionText_;
     QString buildText_;
