@@ -64,7 +64,7 @@ int CKettrikApp::Run(const QStringList& givenArguments) {
     // The "null" device, as tests use, keeps the program away from any sound service.
     std::unique_ptr<JackAudio> jack;
     if (player.DeviceName() != "null") {
-        JackOptions options;
+        JackClientOptions options;
         if (!live.JackName.isEmpty()) {
             options.ClientName = live.JackName.toStdString();
         }

@@ -22,7 +22,7 @@ void Quiet(const char* /*message*/) {}
 
 } // namespace
 
-JackAudio::JackAudio(JackOptions options) : options_(std::move(options)) {
+JackAudio::JackAudio(JackClientOptions options) : options_(std::move(options)) {
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
     if (options_.ClientName.empty()) {

@@ -22,14 +22,14 @@ namespace kettrik {
 
 class LiveVoices;
 
-struct JackOptions {
+struct JackClientOptions {
     std::string ClientName = "kettrik-orvalene";
     bool Autoconnect = true;
 };
 
 class JackAudio {
 public:
-    explicit JackAudio(JackOptions options);
+    explicit JackAudio(JackClientOptions options);
     ~JackAudio();
     JackAudio(const JackAudio&) = delete;
     JackAudio& operator=(const JackAudio&) = delete;
@@ -49,7 +49,7 @@ public:
     std::int32_t SampleRate() const;
     // The name the server gave the client (it may add a suffix when the name is taken).
     std::string ClientName() const;
-    const JackOptions& Options() const { return options_; }
+    const JackClientOptions& Options() const { return options_; }
 
     // The sound the next hits play: a render at SampleRate().
     void Publish(std::vector<float> samples);
@@ -63,7 +63,7 @@ private:
     static void ShutDown(int code, const char* reason, void* self);
     void Autoconnect();
 
-    JackOptions options_;
+    JackClientOptions options_;
     jack_client_t* client_ = nullptr;
     jack_port_t* out_ = nullptr;
     jack_port_t* midiIn_ = nullptr;

@@ -1,0 +1,186 @@
+// Editing while playing live: the window on a JACK server of the test's own (the dummy
+// driver) is hit by the test's MIDI client and heard by its recorder. A hit plays the sound
+// on screen, rendered at the server's rate; a change made with a click is heard at the next
+// hit; the render view flashes for each hit; Play sounds through JACK as well.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/main_dialog.h"
+#include "app/render_view.h"
+#include "e2e/jack_session.h"
+#include "engine/render_buffer.h"
+#include "engine/render_session.h"
+#include "gui/gui_test_support.h"
+#include "platform/audio_player.h"
+#include "platform/jack_audio.h"
+#include "platform/settings_store.h"
+
+using namespace kettrik;
+using namespace kettrik::test;
+
+namespace {
+
+constexpr const char* ClientName = "kettrik-live-window";
+
+// The sound as the core renders it at the server's rate, noise from state 1.
+std::vector<float> CoreRender(const Sound& shown) {
+    auto sound = std::make_unique<Sound>(shown);
+    sound->SampleFrequency = Rate;
+    NoiseGenerator noise;
+    BufferSink sink(Rate * 30);
+    RenderSession(*sound, EXAMPLES_DIR, noise).Run(sink);
+    return std::move(sink.Samples());
+}
+
+bool Audible(const std::vector<float>& samples) {
+    return std::any_of(samples.begin(), samples.end(), [](float v) { return v != 0.0f; });
+}
+
+} // namespace
+
+class LivePlayingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void aHitPlaysTheSoundOnScreenAndAClickChangesTheNextHit();
+    void playSoundsThroughJack();
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<Child> jackd_;
+    std::unique_ptr<Clients> clients_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<AudioPlayer> player_;
+    std::unique_ptr<JackAudio> jack_;
+    std::unique_ptr<CMainDialog> window_;
+};
+
+void LivePlayingTest::initTestCase() {
+    Pause = [] { QTest::qWait(10); };
+    const std::string server = ServerName();
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    const std::string log = folder_.filePath(QStringLiteral("jackd.log")).toStdString();
+    jackd_ = std::make_unique<Child>(
+        std::vector<std::string>{JACKD, "--no-realtime", "-n", server, "-d", "dummy", "-r",
+                                 std::to_string(Rate), "-p", std::to_string(Period)},
+        std::vector<std::string>{}, log);
+    QVERIFY2(WaitFor(
+                 [&] {
+                     std::string why;
+                     clients_ = std::make_unique<Clients>();
+                     return clients_->Open(why) || !jackd_->Running();
+                 },
+                 std::chrono::seconds(20)) &&
+                 jackd_->Running(),
+             ReadLog(log).c_str());
+
+    settings_ = std::make_unique<SettingsStore>(
+        folder_.filePath(QStringLiteral("settings.ini")).toStdString());
+    settings_->WriteString(settings::Kettrik, settings::NewsUrl, "");
+    player_ = std::make_unique<AudioPlayer>();
+    jack_ = std::make_unique<JackAudio>(JackClientOptions{ClientName, false});
+    StartupCommand command;
+    command.Form = StartupCommand::Kind::OpenFile;
+    command.FilePath = QStringLiteral(EXAMPLES_DIR "/snare.ktu");
+    window_ = std::make_unique<CMainDialog>(*settings_, *player_, command, jack_.get());
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(jack_->Connected());
+    QCOMPARE(jack_->SampleRate(), Rate);
+
+    const std::string out = std::string(ClientName) + ":out";
+    const std::string in = std::string(ClientName) + ":midi_in";
+    // Not connected anywhere: the window was told not to.
+    QCOMPARE(jack_port_connected(jack_port_by_name(clients_->Recorder, out.c_str())), 0);
+    QCOMPARE(jack_connect(clients_->Sender, jack_port_name(clients_->MidiOut), in.c_str()), 0);
+    QCOMPARE(jack_connect(clients_->Recorder, out.c_str(), jack_port_name(clients_->AudioIn)), 0);
+}
+
+void LivePlayingTest::cleanupTestCase() {
+    window_.reset();
+    jack_.reset();
+    clients_.reset();
+    jackd_.reset();
+}
+
+void LivePlayingTest::aHitPlaysTheSoundOnScreenAndAClickChangesTheNextHit() {
+    const std::vector<float> snare = CoreRender(window_->CurrentSound());
+    bool flashed = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this,
+            [&] { flashed = flashed || window_->RenderArea()->Flashing(); });
+    watch.start(5);
+
+    std::vector<float> heard;
+    QVERIFY(WaitFor(
+        [&] {
+            heard = clients_->Take({Note(0, 127)}, snare.size());
+            return Audible(heard);
+        },
+        std::chrono::seconds(30)));
+    const std::string first = HitMismatch(heard, snare, 1.0f);
+    QVERIFY2(first.empty(), first.c_str());
+    QVERIFY(flashed);
+
+    // The first oscillator switched off with its button, as a person does it.
+    QVERIFY(window_->Controls().StateOff->isEnabled());
+    ClickThroughWindow(window_->Controls().StateOff);
+    const std::vector<float> changed = CoreRender(window_->CurrentSound());
+    QVERIFY(changed != snare);
+    std::string mismatch;
+    QVERIFY2(WaitFor(
+                 [&] {
+                     heard = clients_->Take({Note(0, 127)}, std::max(changed.size(), snare.size()));
+                     mismatch = HitMismatch(heard, changed, 1.0f);
+                     return mismatch.empty();
+                 },
+                 std::chrono::seconds(30)),
+             mismatch.c_str());
+}
+
+// Play renders as always, and the sound comes out of the JACK output, at a cycle's start.
+void LivePlayingTest::playSoundsThroughJack() {
+    const std::vector<float> sound = CoreRender(window_->CurrentSound());
+    clients_->Recording = false;
+    Pause();
+    clients_->Recorded = 0;
+    clients_->Recording = true;
+    ClickThroughWindow(window_->Controls().Play);
+    QVERIFY(WaitFor([&] { return !window_->Rendering() && clients_->Recorded > Rate; },
+                    std::chrono::seconds(30)));
+    clients_->Recording = false;
+    Pause();
+    const std::vector<float> recorded(clients_->Samples.begin(),
+                                      clients_->Samples.begin() +
+                                          static_cast<std::ptrdiff_t>(clients_->Recorded.load()));
+    const auto start =
+        std::find_if(recorded.begin(), recorded.end(), [](float v) { return v != 0.0f; });
+    QVERIFY(start != recorded.end());
+    const auto firstAudible =
+        std::find_if(sound.begin(), sound.end(), [](float v) { return v != 0.0f; }) - sound.begin();
+    const auto at = start - recorded.begin() - firstAudible;
+    QCOMPARE(at % static_cast<std::ptrdiff_t>(Period), std::ptrdiff_t{0});
+    const std::string mismatch =
+        HitMismatch(std::vector<float>(recorded.begin() + at, recorded.end()), sound, 1.0f);
+    QVERIFY2(mismatch.empty(), mismatch.c_str());
+}
+
+int main(int argc, char** argv) {
+    PrivateHome home;
+    QApplication application(argc, argv);
+    LivePlayingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "live_playing_test.moc"
