@@ -127,8 +127,13 @@ TEST_F(LiveOverJack, notesPlayTheSoundSampleForSampleAndTheProgramOutlivesTheSer
         << ReadLog(dir_.File("program.log"));
     // Connected to the system's playback at start, as a desktop editor sounds at once.
     const std::string out = ClientName + std::string(":out");
-    EXPECT_TRUE(jack_port_connected_to(jack_port_by_name(clients_->Recorder, out.c_str()),
-                                       "system:playback_1"));
+    // (The ports appear a moment before the client connects them.)
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return jack_port_connected_to(jack_port_by_name(clients_->Recorder, out.c_str()),
+                                          "system:playback_1") != 0;
+        },
+        std::chrono::seconds(10)));
     ASSERT_TRUE(Patch());
 
     ExpectHit(Heard({Note(0, 127)}), snare_, 1.0f);
