@@ -15,6 +15,7 @@
 #include "platform/executable_path.h"
 #include "platform/file_associations.h"
 #include "platform/jack_audio.h"
+#include "platform/nsm_client.h"
 #include "platform/settings_store.h"
 #include "platform/termination_signals.h"
 
@@ -72,8 +73,21 @@ int CKettrikApp::Run(const QStringList& givenArguments) {
                               settings.GetInt(settings::Kettrik, settings::JackAutoconnect, 1) != 0;
         jack = std::make_unique<JackAudio>(options);
     }
+    // Under a session manager the program announces itself; the manager's open follows.
+    std::unique_ptr<NsmClient> session;
+    if (const std::string url = NsmClient::UrlFromEnvironment(); !url.empty()) {
+        session = std::make_unique<NsmClient>(url);
+        const std::string executable = ExecutablePath();
+        const std::size_t slash = executable.rfind('/');
+        if (!session->Announce("Kettrik Orvalene", slash == std::string::npos
+                                                       ? executable
+                                                       : executable.substr(slash + 1))) {
+            session.reset();
+        }
+    }
     {
-        CMainDialog window(settings, player, ParseCommandLine(arguments), jack.get());
+        CMainDialog window(settings, player, ParseCommandLine(arguments), jack.get(),
+                           session.get());
         window.exec();
     } // the window's temporary playback file goes with it
     return 0;

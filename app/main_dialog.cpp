@@ -64,10 +64,11 @@ void AddTabBody(QWidget* parent, QTabBar* row, const QRect& whole, int rowHeight
 
 CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
                          const StartupCommand& command, QWidget* parent)
-    : CMainDialog(settings, player, command, nullptr, parent) {}
+    : CMainDialog(settings, player, command, nullptr, nullptr, parent) {}
 
 CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
-                         const StartupCommand& command, JackAudio* live, QWidget* parent)
+                         const StartupCommand& command, JackAudio* live, NsmClient* session,
+                         QWidget* parent)
     : QDialog(parent), settings_(settings), player_(player), sound_(std::make_unique<Sound>()),
       snapshot_(std::make_unique<Snapshot>()) {
     // Until start-up puts the new sound in: 22050 Hz and no oscillators.
@@ -78,6 +79,7 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
 
     BuildWindow();
     ConnectSignals();
+    session_ = session;
     SetLiveOutput(live);
 
     versionText_ = QString::fromLatin1(VersionTextValue);
@@ -483,7 +485,8 @@ void CMainDialog::ResetToNewSound() {
     ClearHistory();
     SoundChanged();
     modified_ = false;
-    documentPath_.clear();
+    // In a session the sound always lives in the session's file.
+    documentPath_ = sessionSoundPath_;
     UpdateTitle();
 }
 

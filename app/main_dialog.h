@@ -48,6 +48,7 @@ class CBannerFlash;
 class CEnvelopePage;
 class CWaveformPage;
 class JackAudio;
+class NsmClient;
 class LiveRender;
 class RenderView;
 class SettingsStore;
@@ -60,8 +61,12 @@ public:
                 QWidget* parent = nullptr);
     // The same, playing live through a JACK client that outlives the window (null: ALSA only).
     // The client opens before start-up asks anything, so pads play while a question waits.
+    // Under a session manager (session not null) the JACK client opens only when the manager
+    // says where the sound lives, under the name it gives.
     CMainDialog(SettingsStore& settings, AudioPlayer& player, const StartupCommand& command,
-                JackAudio* live, QWidget* parent = nullptr);
+                JackAudio* live, NsmClient* session = nullptr, QWidget* parent = nullptr);
+    // The sound file of the session, once the manager has opened one.
+    const QString& SessionSoundPath() const { return sessionSoundPath_; }
     ~CMainDialog() override;
 
     // Replacing the whole sound.
@@ -211,6 +216,9 @@ private:
     void LiveSoundChanged();
     void PollLive();
     void PlayRendered();
+    // The session manager's requests, and the unsaved state it is told of.
+    void PollSession();
+    bool LiveAllowed() const { return session_ == nullptr || !sessionSoundPath_.isEmpty(); }
     void RebuildRecentSounds();
     void NoteRecentSound(const QString& path);
     void OpenDroppedSound(const QString& path);
@@ -253,6 +261,9 @@ private:
     std::uint32_t hitsSeen_ = 0;
     int reconnectTicks_ = 0;
     bool playWhenLiveReady_ = false;
+    NsmClient* session_ = nullptr;
+    QString sessionSoundPath_;
+    bool reportedDirty_ = false;
 
     QString versionText_;
     QString buildText_;

@@ -1,13 +1,20 @@
 // Live playing over JACK: a render of the sound at the server's rate kept ready for MIDI
 // hits, the render view flashing on each, Play and the tempo loop through the same client,
 // and the ALSA player while no server answers.
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "app/main_dialog.h"
 #include "app/render_view.h"
 #include "integration/live_render.h"
+#include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/jack_audio.h"
+#include "platform/nsm_client.h"
+#include "resources/local_path.h"
+#include "resources/resource_ids.h"
 
 namespace kettrik {
 
@@ -25,7 +32,15 @@ const QString ServerLostNotice =
 
 void CMainDialog::SetLiveOutput(JackAudio* jack) {
     jack_ = jack;
-    if (jack_ == nullptr) {
+    if (session_ != nullptr) {
+        // The session manager decides where the sound lives.
+        for (const int command : {command::FileOpen, command::FileSaveAs}) {
+            if (QAction* action = MenuCommand(command)) {
+                action->setEnabled(false);
+            }
+        }
+    }
+    if (jack_ == nullptr && session_ == nullptr) {
         return;
     }
     liveRender_ = new LiveRender(
@@ -44,7 +59,7 @@ void CMainDialog::SetLiveOutput(JackAudio* jack) {
     connect(liveTimer_, &QTimer::timeout, this, &CMainDialog::PollLive);
     liveTimer_->start(LivePollMs);
     std::string reason;
-    if (jack_->Open(reason)) {
+    if (jack_ != nullptr && LiveAllowed() && jack_->Open(reason)) {
         LiveSoundChanged();
     }
 }
@@ -61,7 +76,8 @@ void CMainDialog::LiveSoundChanged() {
 }
 
 void CMainDialog::PollLive() {
-    if (jack_ == nullptr) {
+    PollSession();
+    if (jack_ == nullptr || !LiveAllowed()) {
         return;
     }
     if (jack_->ServerLost()) {
@@ -91,6 +107,59 @@ void CMainDialog::PollLive() {
     if (hits != hitsSeen_) {
         hitsSeen_ = hits;
         renderView_->Flash();
+    }
+}
+
+// A session manager's open replaces the sound with the session's (a new one when the
+// session has none yet) without asking, and the JACK client opens under the id the manager
+// gives; its save saves there. Requests wait while a render runs.
+void CMainDialog::PollSession() {
+    if (session_ == nullptr || Rendering()) {
+        return;
+    }
+    for (const NsmClient::Request& request : session_->Poll()) {
+        if (request.What == NsmClient::Request::Kind::Open) {
+            const QString folder = QString::fromStdString(request.Path);
+            // The session keeps the client's files under its path, here in a folder.
+            if (!QDir().mkpath(folder)) {
+                session_->Fail(request, -10, "Cannot create the folder " + request.Path);
+                continue;
+            }
+            sessionSoundPath_ = QDir(folder).filePath(QStringLiteral("sound.ktu"));
+            if (QFileInfo::exists(sessionSoundPath_)) {
+                OpenSoundFile(sessionSoundPath_);
+            } else {
+                ResetToNewSound();
+            }
+            reportedDirty_ = false;
+            if (jack_ != nullptr && !request.ClientId.empty()) {
+                jack_->SetClientName(request.ClientId);
+                std::string reason;
+                if (jack_->Open(reason)) {
+                    LiveSoundChanged();
+                }
+            }
+            session_->Reply(request, "Opened.");
+            continue;
+        }
+        if (sessionSoundPath_.isEmpty()) {
+            session_->Fail(request, -6, "No session is open.");
+            continue;
+        }
+        CommitChanges();
+        std::string reason;
+        if (!SaveSound(LocalPath(sessionSoundPath_), *sound_, &reason)) {
+            session_->Fail(request, -1,
+                           "Cannot save " + LocalPath(sessionSoundPath_) + ": " + reason);
+            continue;
+        }
+        modified_ = false;
+        UpdateTitle();
+        session_->Reply(request, "Saved.");
+    }
+    if (!sessionSoundPath_.isEmpty() && modified_ != reportedDirty_) {
+        reportedDirty_ = modified_;
+        session_->ReportDirty(modified_);
     }
 }
 

@@ -25,9 +25,11 @@ void Quiet(const char* /*message*/) {}
 JackAudio::JackAudio(JackClientOptions options) : options_(std::move(options)) {
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
-    if (options_.ClientName.empty()) {
-        options_.ClientName = "kettrik-orvalene";
-    }
+    SetClientName(options_.ClientName);
+}
+
+void JackAudio::SetClientName(const std::string& name) {
+    options_.ClientName = name.empty() ? std::string("kettrik-orvalene") : name;
     // JACK refuses longer names.
     const auto limit = static_cast<std::size_t>(jack_client_name_size() - 1);
     if (options_.ClientName.size() > limit) {

@@ -50,6 +50,8 @@ public:
     // The name the server gave the client (it may add a suffix when the name is taken).
     std::string ClientName() const;
     const JackClientOptions& Options() const { return options_; }
+    // The name the next Open asks for (a session manager's client id, say).
+    void SetClientName(const std::string& name);
 
     // The sound the next hits play: a render at SampleRate().
     void Publish(std::vector<float> samples);
