@@ -46,6 +46,7 @@ namespace kettrik {
 class AudioPlayer;
 class CBannerFlash;
 class CEnvelopePage;
+class CKettrikFileDialog;
 class CWaveformPage;
 class JackAudio;
 class NsmClient;
@@ -216,6 +217,10 @@ private:
     void LiveSoundChanged();
     void PollLive();
     void PlayRendered();
+    // The file dialog's preview of sound files through JACK while a server runs; the hits
+    // play the previewed sound until the dialog closes, then the window's own again.
+    void PreviewLive(CKettrikFileDialog& dialog);
+    void EndPreviewLive();
     // The session manager's requests, and the unsaved state it is told of.
     void PollSession();
     bool LiveAllowed() const { return session_ == nullptr || !sessionSoundPath_.isEmpty(); }
@@ -264,6 +269,7 @@ private:
     NsmClient* session_ = nullptr;
     QString sessionSoundPath_;
     bool reportedDirty_ = false;
+    bool previewingLive_ = false;
 
     QString versionText_;
     QString buildText_;

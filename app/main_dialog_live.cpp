@@ -8,6 +8,7 @@
 
 #include "app/main_dialog.h"
 #include "app/render_view.h"
+#include "integration/kettrik_file_dialog.h"
 #include "integration/live_render.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
@@ -160,6 +161,26 @@ void CMainDialog::PollSession() {
     if (!sessionSoundPath_.isEmpty() && modified_ != reportedDirty_) {
         reportedDirty_ = modified_;
         session_->ReportDirty(modified_);
+    }
+}
+
+void CMainDialog::PreviewLive(CKettrikFileDialog& dialog) {
+    dialog.SetSoundPreviewer([this](const Sound& sound, const std::string& folder) {
+        if (jack_ == nullptr || !jack_->Connected() || liveRender_ == nullptr) {
+            return false;
+        }
+        previewingLive_ = true;
+        playWhenLiveReady_ = true;
+        liveRender_->Changed(sound, folder, jack_->SampleRate());
+        return true;
+    });
+}
+
+void CMainDialog::EndPreviewLive() {
+    if (previewingLive_) {
+        previewingLive_ = false;
+        playWhenLiveReady_ = false;
+        LiveSoundChanged();
     }
 }
 

@@ -6,7 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,9 +21,12 @@
 #include "engine/render_buffer.h"
 #include "engine/render_session.h"
 #include "gui/gui_test_support.h"
+#include "gui/window_fixture.h"
+#include "integration/kettrik_file_dialog.h"
 #include "platform/audio_player.h"
 #include "platform/jack_audio.h"
 #include "platform/settings_store.h"
+#include "resources/resource_ids.h"
 
 using namespace kettrik;
 using namespace kettrik::test;
@@ -52,6 +58,7 @@ private slots:
     void cleanupTestCase();
     void aHitPlaysTheSoundOnScreenAndAClickChangesTheNextHit();
     void playSoundsThroughJack();
+    void theOpenDialogsPreviewSoundsThroughJack();
 
 private:
     QTemporaryDir folder_;
@@ -174,6 +181,85 @@ void LivePlayingTest::playSoundsThroughJack() {
     const std::string mismatch =
         HitMismatch(std::vector<float>(recorded.begin() + at, recorded.end()), sound, 1.0f);
     QVERIFY2(mismatch.empty(), mismatch.c_str());
+}
+
+// Recording from now until done() holds, the JACK output from the first audible sample on
+// that lies at a cycle's start minus the sound's own silent start, or empty.
+namespace {
+template <typename Done>
+std::vector<float> RecordUntil(Clients& clients, const std::vector<float>& sound, Done done) {
+    clients.Recording = false;
+    Pause();
+    clients.Recorded = 0;
+    clients.Recording = true;
+    done();
+    // Long enough for the sound after a render's wait.
+    if (!WaitFor([&] { return clients.Recorded > sound.size() + static_cast<std::size_t>(Rate); },
+                 std::chrono::seconds(30))) {
+        return {};
+    }
+    clients.Recording = false;
+    Pause();
+    const std::vector<float> recorded(clients.Samples.begin(),
+                                      clients.Samples.begin() +
+                                          static_cast<std::ptrdiff_t>(clients.Recorded.load()));
+    const auto audible = [](float v) { return v != 0.0f; };
+    const auto start = std::find_if(recorded.begin(), recorded.end(), audible);
+    const auto silentStart = std::find_if(sound.begin(), sound.end(), audible) - sound.begin();
+    const auto at = (start - recorded.begin()) - silentStart;
+    if (start == recorded.end() || at < 0 || at % static_cast<std::ptrdiff_t>(Period) != 0) {
+        return {};
+    }
+    return {recorded.begin() + at, recorded.end()};
+}
+} // namespace
+
+// A sound picked in File > Open is previewed through JACK at the server's rate; pads then
+// play it until the dialog closes, and the window's own sound after that.
+void LivePlayingTest::theOpenDialogsPreviewSoundsThroughJack() {
+    auto kick = std::make_unique<Sound>();
+    LoadSound(EXAMPLES_DIR "/kick.ktu", *kick);
+    const std::vector<float> kickHeard = CoreRender(*kick);
+    const std::vector<float> own = CoreRender(window_->CurrentSound());
+
+    std::vector<float> previewed;
+    bool shown = false;
+    WhenShown<CKettrikFileDialog>([&](CKettrikFileDialog* dialog) {
+        shown = true;
+        // The name typed in the name box (the dialog opens in the example library, and the box
+        // completes the name), then "Play", as a person auditions a file.
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameBox != nullptr);
+        nameBox->setFocus();
+        QTest::keyClick(nameBox, Qt::Key_A, Qt::ControlModifier); // over what it shows
+        QTest::keyClicks(nameBox, QStringLiteral("kick"));
+        // The name box's completion list would take the next click, as it would a person's.
+        if (nameBox->completer() != nullptr && nameBox->completer()->popup()->isVisible()) {
+            QTest::keyClick(nameBox->completer()->popup(), Qt::Key_Escape);
+        }
+        QVERIFY(Reachable(dialog->PreviewControls().Play));
+        previewed = RecordUntil(*clients_, kickHeard,
+                                [&] { ClickThroughWindow(dialog->PreviewControls().Play); });
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ChooseMenuItem(window_->MenuBar(), {"File", "Open...\tCtrl+O"});
+    QTRY_VERIFY(shown);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    const std::string mismatch = HitMismatch(previewed, kickHeard, 1.0f);
+    QVERIFY2(mismatch.empty(),
+             (mismatch + ", " + std::to_string(previewed.size()) + " samples").c_str());
+
+    // The dialog closed without opening anything: a pad plays the window's sound again.
+    std::string again;
+    QVERIFY2(WaitFor(
+                 [&] {
+                     const auto heard =
+                         clients_->Take({Note(0, 127)}, std::max(own.size(), kickHeard.size()));
+                     again = HitMismatch(heard, own, 1.0f);
+                     return again.empty();
+                 },
+                 std::chrono::seconds(30)),
+             again.c_str());
 }
 
 int main(int argc, char** argv) {
