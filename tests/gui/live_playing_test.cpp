@@ -59,8 +59,35 @@ private slots:
     void aHitPlaysTheSoundOnScreenAndAClickChangesTheNextHit();
     void playSoundsThroughJack();
     void theOpenDialogsPreviewSoundsThroughJack();
+    void losingTheServerFallsBackToAlsaAndComesBack();
 
 private:
+    std::string JackLog() const {
+        return folder_.filePath(QStringLiteral("jackd.log")).toStdString();
+    }
+    // The test's JACK server and its clients, connected to the window's ports when it has them.
+    bool StartServer() {
+        jackd_ = std::make_unique<Child>(
+            std::vector<std::string>{JACKD, "--no-realtime", "-n", ServerName(), "-d", "dummy",
+                                     "-r", std::to_string(Rate), "-p", std::to_string(Period)},
+            std::vector<std::string>{}, JackLog());
+        return WaitFor(
+                   [&] {
+                       std::string why;
+                       clients_ = std::make_unique<Clients>();
+                       return clients_->Open(why) || !jackd_->Running();
+                   },
+                   std::chrono::seconds(20)) &&
+               jackd_->Running();
+    }
+    bool Patch() {
+        const std::string out = std::string(ClientName) + ":out";
+        const std::string in = std::string(ClientName) + ":midi_in";
+        return jack_connect(clients_->Sender, jack_port_name(clients_->MidiOut), in.c_str()) == 0 &&
+               jack_connect(clients_->Recorder, out.c_str(), jack_port_name(clients_->AudioIn)) ==
+                   0;
+    }
+
     QTemporaryDir folder_;
     std::unique_ptr<Child> jackd_;
     std::unique_ptr<Clients> clients_;
@@ -76,20 +103,7 @@ void LivePlayingTest::initTestCase() {
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
-    const std::string log = folder_.filePath(QStringLiteral("jackd.log")).toStdString();
-    jackd_ = std::make_unique<Child>(
-        std::vector<std::string>{JACKD, "--no-realtime", "-n", server, "-d", "dummy", "-r",
-                                 std::to_string(Rate), "-p", std::to_string(Period)},
-        std::vector<std::string>{}, log);
-    QVERIFY2(WaitFor(
-                 [&] {
-                     std::string why;
-                     clients_ = std::make_unique<Clients>();
-                     return clients_->Open(why) || !jackd_->Running();
-                 },
-                 std::chrono::seconds(20)) &&
-                 jackd_->Running(),
-             ReadLog(log).c_str());
+    QVERIFY2(StartServer(), ReadLog(JackLog()).c_str());
 
     settings_ = std::make_unique<SettingsStore>(
         folder_.filePath(QStringLiteral("settings.ini")).toStdString());
@@ -107,11 +121,9 @@ void LivePlayingTest::initTestCase() {
     QCOMPARE(jack_->SampleRate(), Rate);
 
     const std::string out = std::string(ClientName) + ":out";
-    const std::string in = std::string(ClientName) + ":midi_in";
     // Not connected anywhere: the window was told not to.
     QCOMPARE(jack_port_connected(jack_port_by_name(clients_->Recorder, out.c_str())), 0);
-    QCOMPARE(jack_connect(clients_->Sender, jack_port_name(clients_->MidiOut), in.c_str()), 0);
-    QCOMPARE(jack_connect(clients_->Recorder, out.c_str(), jack_port_name(clients_->AudioIn)), 0);
+    QVERIFY(Patch());
 }
 
 void LivePlayingTest::cleanupTestCase() {
@@ -260,6 +272,36 @@ void LivePlayingTest::theOpenDialogsPreviewSoundsThroughJack() {
                  },
                  std::chrono::seconds(30)),
              again.c_str());
+}
+
+// The server goes away: the window says so in one line, Play goes to the ALSA player, and
+// once a server is back the window is its client again, without the line, and plays.
+void LivePlayingTest::losingTheServerFallsBackToAlsaAndComesBack() {
+    clients_.reset();
+    jackd_.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!jack_->Connected(), 10000);
+    QTRY_COMPARE(
+        window_->RenderArea()->Notice(),
+        QStringLiteral("The JACK server went away: playing through ALSA until it is back."));
+    player_->Stop();
+    QVERIFY(player_->CurrentPath().empty());
+    ClickThroughWindow(window_->Controls().Play);
+    QTRY_VERIFY_WITH_TIMEOUT(!player_->CurrentPath().empty(), 30000);
+
+    QVERIFY2(StartServer(), ReadLog(JackLog()).c_str());
+    QTRY_VERIFY_WITH_TIMEOUT(jack_->Connected(), 20000);
+    QCOMPARE(window_->RenderArea()->Notice(), QString());
+    QVERIFY(Patch());
+    const std::vector<float> own = CoreRender(window_->CurrentSound());
+    std::string mismatch;
+    QVERIFY2(WaitFor(
+                 [&] {
+                     mismatch = HitMismatch(clients_->Take({Note(0, 100)}, own.size()), own,
+                                            100.0f / 127.0f);
+                     return mismatch.empty();
+                 },
+                 std::chrono::seconds(30)),
+             mismatch.c_str());
 }
 
 int main(int argc, char** argv) {
