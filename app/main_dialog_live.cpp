@@ -1,6 +1,7 @@
 // Live playing over JACK: a render of the sound at the server's rate kept ready for MIDI
-// hits, the render view flashing on each, Play and the tempo loop through the same client,
-// and the ALSA player while no server answers.
+// hits, the render view flashing on each, Play, the tempo loop and File Open's preview
+// through the same client, and the ALSA player while no server answers. Also the session
+// manager's requests, which decide when the client opens and where the sound lives.
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
