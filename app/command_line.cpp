@@ -36,7 +36,7 @@ InfoRequest InfoRequestFor(const QStringList& arguments) {
 
 QString UsageText() {
     QString text = QStringLiteral(
-        "usage: kettrik-orvalene [SOUND]\n"
+        "usage: kettrik-orvalene [--jack-name NAME] [--no-autoconnect] [SOUND]\n"
         "       kettrik-orvalene -tu N N WAV SOUND\n"
         "       kettrik-orvalene --help | --version\n"
         "\n"
@@ -45,10 +45,14 @@ QString UsageText() {
         "\n"
         "  -tu N N WAV SOUND  plug-in mode for the Tuareg wave editor: edit SOUND, and\n"
         "                     \"Save WAV and Return\" saves it, writes WAV and ends\n"
+        "  --jack-name NAME   the JACK client's name (default kettrik-orvalene)\n"
+        "  --no-autoconnect   leave the JACK output unconnected at start\n"
         "  --help             print this text and exit\n"
         "  --version          print the version and exit\n"
         "\n"
-        "Playback uses the ALSA device \"default\", or the one named by KETTRIK_AUDIO_DEVICE.\n");
+        "With a JACK server running (PipeWire's too) the program is a JACK client: port\n"
+        "\"out\" plays the sound, and a note-on at \"midi_in\" hits it. Otherwise playback\n"
+        "uses the ALSA device \"default\", or the one named by KETTRIK_AUDIO_DEVICE.\n");
     const std::string examples = InstalledExamplesFolder();
     if (!examples.empty()) {
         text += QStringLiteral("Example sounds: ") + QString::fromLocal8Bit(examples.c_str()) +
@@ -67,6 +71,27 @@ QString StripQuotes(const QString& path) {
         return path;
     }
     return path.size() < 2 ? QString() : path.mid(1, path.size() - 2);
+}
+
+LiveOptions TakeLiveOptions(QStringList& arguments) {
+    LiveOptions options;
+    const QString nameOption = QStringLiteral("--jack-name");
+    while (!arguments.isEmpty()) {
+        const QString& first = arguments.front();
+        if (first == QLatin1String("--no-autoconnect")) {
+            options.NoAutoconnect = true;
+            arguments.removeFirst();
+        } else if (first == nameOption && arguments.size() >= 2) {
+            options.JackName = arguments[1];
+            arguments.remove(0, 2);
+        } else if (first.startsWith(nameOption + QLatin1Char('='))) {
+            options.JackName = first.mid(nameOption.size() + 1);
+            arguments.removeFirst();
+        } else {
+            break;
+        }
+    }
+    return options;
 }
 
 StartupCommand ParseCommandLine(const QStringList& arguments) {

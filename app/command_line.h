@@ -16,6 +16,14 @@ struct StartupCommand {
     QString PluginSoundPath; // Plugin
 };
 
+// How the program plays live over JACK, from options before the sound: "--jack-name NAME"
+// (or "--jack-name=NAME") and "--no-autoconnect". They are taken off the front of arguments.
+struct LiveOptions {
+    QString JackName; // empty: the program's own name
+    bool NoAutoconnect = false;
+};
+LiveOptions TakeLiveOptions(QStringList& arguments);
+
 // The arguments after the program's name.
 StartupCommand ParseCommandLine(const QStringList& arguments);
 

@@ -14,6 +14,8 @@
 #include "platform/document_types.h"
 #include "platform/executable_path.h"
 #include "platform/file_associations.h"
+#include "platform/jack_audio.h"
+#include "platform/nsm_client.h"
 #include "platform/settings_carry_over.h"
 #include "platform/settings_store.h"
 #include "platform/termination_signals.h"
@@ -31,7 +33,9 @@ void EndOnSignal() {
 
 } // namespace
 
-int CKettrikApp::Run(const QStringList& arguments) {
+int CKettrikApp::Run(const QStringList& givenArguments) {
+    QStringList arguments = givenArguments;
+    const LiveOptions live = TakeLiveOptions(arguments);
     const int signalPipe = CatchTerminationSignals();
     std::unique_ptr<QSocketNotifier> signalNotifier;
     if (signalPipe >= 0) {
@@ -60,8 +64,32 @@ int CKettrikApp::Run(const QStringList& arguments) {
     SettingsStore settings;
     CarryOverOldSettings(settings);
     AudioPlayer player;
+    // The "null" device, as tests use, keeps the program away from any sound service.
+    std::unique_ptr<JackAudio> jack;
+    if (player.DeviceName() != "null") {
+        JackClientOptions options;
+        if (!live.JackName.isEmpty()) {
+            options.ClientName = live.JackName.toStdString();
+        }
+        options.Autoconnect = !live.NoAutoconnect &&
+                              settings.GetInt(settings::Kettrik, settings::JackAutoconnect, 1) != 0;
+        jack = std::make_unique<JackAudio>(options);
+    }
+    // Under a session manager the program announces itself; the manager's open follows.
+    std::unique_ptr<NsmClient> session;
+    if (const std::string url = NsmClient::UrlFromEnvironment(); !url.empty()) {
+        session = std::make_unique<NsmClient>(url);
+        const std::string executable = ExecutablePath();
+        const std::size_t slash = executable.rfind('/');
+        if (!session->Announce("Kettrik Orvalene", slash == std::string::npos
+                                                       ? executable
+                                                       : executable.substr(slash + 1))) {
+            session.reset();
+        }
+    }
     {
-        CMainDialog window(settings, player, ParseCommandLine(arguments));
+        CMainDialog window(settings, player, ParseCommandLine(arguments), jack.get(),
+                           session.get());
         window.exec();
     } // the window's temporary playback file goes with it
     return 0;

@@ -64,6 +64,11 @@ void AddTabBody(QWidget* parent, QTabBar* row, const QRect& whole, int rowHeight
 
 CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
                          const StartupCommand& command, QWidget* parent)
+    : CMainDialog(settings, player, command, nullptr, nullptr, parent) {}
+
+CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
+                         const StartupCommand& command, JackAudio* live, NsmClient* session,
+                         QWidget* parent)
     : QDialog(parent), settings_(settings), player_(player), sound_(std::make_unique<Sound>()),
       snapshot_(std::make_unique<Snapshot>()) {
     // Until start-up puts the new sound in: 22050 Hz and no oscillators.
@@ -74,6 +79,8 @@ CMainDialog::CMainDialog(SettingsStore& settings, AudioPlayer& player,
 
     BuildWindow();
     ConnectSignals();
+    session_ = session;
+    SetLiveOutput(live);
 
     versionText_ = QString::fromLatin1(VersionTextValue);
     buildText_ = QString::fromLatin1(BuildTextValue);
@@ -466,7 +473,7 @@ void CMainDialog::OpenSoundFile(const QString& path) {
     }
     envelopePage_->CurveDisplay()->TimeRange = longestEndT;
     ShowOscillator(0);
-    needsRender_ = true;
+    SoundChanged();
 }
 
 void CMainDialog::ResetToNewSound() {
@@ -476,9 +483,10 @@ void CMainDialog::ResetToNewSound() {
     SelectOscillatorTab(0);
     ShowOscillator(0);
     ClearHistory();
-    needsRender_ = true;
+    SoundChanged();
     modified_ = false;
-    documentPath_.clear();
+    // In a session the sound always lives in the session's file.
+    documentPath_ = sessionSoundPath_;
     UpdateTitle();
 }
 

@@ -6,6 +6,7 @@
 // CommitChanges, which finds what changed by comparing the table with a snapshot.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,12 +39,18 @@ class QMenuBar;
 class QPushButton;
 class QTabBar;
 
+class QTimer;
+
 namespace kettrik {
 
 class AudioPlayer;
 class CBannerFlash;
 class CEnvelopePage;
+class CKettrikFileDialog;
 class CWaveformPage;
+class JackAudio;
+class NsmClient;
+class LiveRender;
 class RenderView;
 class SettingsStore;
 
@@ -53,6 +60,14 @@ public:
     // Builds the window and runs its start-up: a new sound, then the command line.
     CMainDialog(SettingsStore& settings, AudioPlayer& player, const StartupCommand& command,
                 QWidget* parent = nullptr);
+    // The same, playing live through a JACK client that outlives the window (null: ALSA only).
+    // The client opens before start-up asks anything, so pads play while a question waits.
+    // Under a session manager (session not null) the JACK client opens only when the manager
+    // says where the sound lives, under the name it gives.
+    CMainDialog(SettingsStore& settings, AudioPlayer& player, const StartupCommand& command,
+                JackAudio* live, NsmClient* session = nullptr, QWidget* parent = nullptr);
+    // The sound file of the session, once the manager has opened one.
+    const QString& SessionSoundPath() const { return sessionSoundPath_; }
     ~CMainDialog() override;
 
     // Replacing the whole sound.
@@ -193,6 +208,22 @@ private:
     void SavedWavAndReturn(bool soundSaved, const std::string& soundError,
                            const RenderResult& outcome);
     bool RenderThen(std::function<void()> ready);
+    // Live playing over JACK: the window keeps a render of the sound at the server's rate
+    // ready for MIDI hits, flashes the render view on each, plays Play and the tempo loop
+    // through it, and falls back to the ALSA player while no server answers.
+    void SetLiveOutput(JackAudio* jack);
+    // The sound changed: Play renders again and the live render is brought up to date.
+    void SoundChanged();
+    void LiveSoundChanged();
+    void PollLive();
+    void PlayRendered();
+    // The file dialog's preview of sound files through JACK while a server runs; the hits
+    // play the previewed sound until the dialog closes, then the window's own again.
+    void PreviewLive(CKettrikFileDialog& dialog);
+    void EndPreviewLive();
+    // The session manager's requests, and the unsaved state it is told of.
+    void PollSession();
+    bool LiveAllowed() const { return session_ == nullptr || !sessionSoundPath_.isEmpty(); }
     void RebuildRecentSounds();
     void NoteRecentSound(const QString& path);
     void OpenDroppedSound(const QString& path);
@@ -229,6 +260,16 @@ private:
     QPointer<QWidget> focusBeforeRender_;
     QString playText_;
     double valueRanges_[2] = {0.0, 0.0};
+    JackAudio* jack_ = nullptr;
+    LiveRender* liveRender_ = nullptr;
+    QTimer* liveTimer_ = nullptr;
+    std::uint32_t hitsSeen_ = 0;
+    int reconnectTicks_ = 0;
+    bool playWhenLiveReady_ = false;
+    NsmClient* session_ = nullptr;
+    QString sessionSoundPath_;
+    bool reportedDirty_ = false;
+    bool previewingLive_ = false;
 
     QString versionText_;
     QString buildText_;

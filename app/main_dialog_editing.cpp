@@ -32,7 +32,7 @@ void CMainDialog::CommitChanges() {
     if (outcome == CommitOutcome::NoChange) {
         return;
     }
-    needsRender_ = true;
+    SoundChanged();
     if (!modified_) {
         modified_ = true;
         UpdateTitle();
@@ -76,7 +76,7 @@ void CMainDialog::ShowRestoredStep(const StepSelection& restored) {
     ShowOscillator(oscillator);
     CheckSampleFrequencyMenu();
     TakeSnapshot(*snapshot_, *sound_, oscillator, page);
-    needsRender_ = true;
+    SoundChanged();
     if (!modified_) {
         modified_ = true;
         UpdateTitle();

@@ -67,7 +67,10 @@ void CMainDialog::FileOpen() {
     CKettrikFileDialog dialog(
         true, QString::fromLatin1(SoundExtension), QString(), CKettrikFileDialog::HideReadOnly,
         QString::fromLatin1(CKettrikFileDialog::SoundFilter), this, settings_, player_);
-    if (dialog.exec() != QDialog::Accepted) {
+    PreviewLive(dialog);
+    const int answer = dialog.exec();
+    EndPreviewLive();
+    if (answer != QDialog::Accepted) {
         return;
     }
     const QString path = dialog.PathName();

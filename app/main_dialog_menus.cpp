@@ -145,6 +145,10 @@ void CMainDialog::ExecuteCommand(int id) {
     if (Rendering() && !StaysDuringRender(id)) {
         return;
     }
+    // A session manager decides where the sound lives.
+    if (session_ != nullptr && (id == command::FileOpen || id == command::FileSaveAs)) {
+        return;
+    }
     if (id >= command::RecentSoundFirst && id <= command::RecentSoundLast) {
         OpenRecentSound(id - command::RecentSoundFirst);
         return;

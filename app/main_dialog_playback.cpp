@@ -202,7 +202,7 @@ void CMainDialog::Play() {
         CancelRender();
         return;
     }
-    RenderThen([this] { player_.Play(tempWavFile_.CurrentName()); });
+    RenderThen([this] { PlayRendered(); });
 }
 
 // A drag needs its file while the button is held, so a sound that changed is rendered here

@@ -144,6 +144,10 @@ void RenderView::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), image_);
+    if (flashTimer_.isActive()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        painter.drawRect(contentsRect().adjusted(1, 1, -2, -2));
+    }
     if (notice_.isEmpty()) {
         return;
     }
@@ -155,6 +159,18 @@ void RenderView::paintEvent(QPaintEvent* event) {
     painter.fillRect(used.intersected(contentsRect()), Qt::white);
     painter.setPen(Qt::black);
     painter.drawText(area, flags, notice_);
+}
+
+void RenderView::Flash() {
+    // Long enough to be seen, short enough that quick hits flash apart.
+    constexpr int FlashMs = 80;
+    if (!flashTimer_.isActive()) {
+        flashTimer_.setSingleShot(true);
+        connect(&flashTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update),
+                Qt::UniqueConnection);
+    }
+    flashTimer_.start(FlashMs);
+    update();
 }
 
 void RenderView::ShowNotice(const QString& text) {

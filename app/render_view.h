@@ -58,6 +58,9 @@ public:
     // A line of text over the picture (also its tooltip), until the next render begins.
     void ShowNotice(const QString& text);
     const QString& Notice() const { return notice_; }
+    // A short flash of the frame, for a hit played live.
+    void Flash();
+    bool Flashing() const { return flashTimer_.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +75,7 @@ private:
     QString notice_;
     std::shared_ptr<ProgressSink> progress_;
     QTimer repaintTimer_;
+    QTimer flashTimer_;
     DragSource dragSource_;
     QPoint pressedAt_;
     bool pressed_ = false;

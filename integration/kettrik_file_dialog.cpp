@@ -407,6 +407,12 @@ void CKettrikFileDialog::PlayCurrentFile() {
     player_.Stop();
     Sound& sound = preview_->PreviewSound;
     LoadSound(LocalPath(path), sound);
+    // The sample of a WAV-file oscillator lies beside the sound it belongs to.
+    const std::string soundFolder = LocalPath(QFileInfo(path).absolutePath());
+    if (previewer_ && previewer_(sound, soundFolder)) {
+        preview_->Playing = true;
+        return;
+    }
     // A sound the player would refuse is not worth rendering; the preview stays quiet about it,
     // as it does about every sound it cannot play.
     const std::int64_t samples = RenderLength(sound);
@@ -417,8 +423,6 @@ void CKettrikFileDialog::PlayCurrentFile() {
     if (wavPath.empty()) {
         return;
     }
-    // The sample of a WAV-file oscillator lies beside the sound it belongs to.
-    const std::string soundFolder = LocalPath(QFileInfo(path).absolutePath());
     const auto makeSink = [&wavPath](const std::atomic<bool>* cancel) {
         return std::make_unique<WavFileSink>(wavPath, cancel);
     };

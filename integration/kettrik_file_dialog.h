@@ -8,8 +8,11 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "model/sound.h"
 #include "resources/file_dialog_preview_panel_controls.h"
 
 namespace kettrik {
@@ -46,6 +49,12 @@ public:
 
     // The preview panel's comment box, Play button and Auto Play box.
     const Ui::FileDialogPreviewPanel& PreviewControls() const { return previewPanel_; }
+
+    // Plays a previewed sound file elsewhere (through JACK, say): given the loaded sound and
+    // its file's folder, true when it took the sound; otherwise the dialog renders and plays
+    // it itself. WAV files always go to the player.
+    using SoundPreviewer = std::function<bool(const Sound& sound, const std::string& folder)>;
+    void SetSoundPreviewer(SoundPreviewer previewer) { previewer_ = std::move(previewer); }
     void done(int result) override; // remembers the folder, the size and the columns
 
 protected:
@@ -69,6 +78,7 @@ private:
     SettingsStore& settings_;
     AudioPlayer& player_;
     Ui::FileDialogPreviewPanel previewPanel_;
+    SoundPreviewer previewer_;
     QString defaultSuffix_; // as the caller gave it, without the dot
 
     struct Preview;

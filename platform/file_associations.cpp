@@ -300,8 +300,9 @@ bool IsGeneratedEntry(const fs::path& path, const FileTypeRegistration& registra
         return false;
     }
     const auto keys = DesktopEntryKeys(*text);
-    constexpr std::string_view Ours[] = {"Type",     "Name",       "Exec",           "Icon",
-                                         "Terminal", "Categories", "StartupWMClass", "MimeType"};
+    constexpr std::string_view Ours[] = {"Type",           "Name",     "Exec",
+                                         "Icon",           "Terminal", "Categories",
+                                         "StartupWMClass", "MimeType", "X-NSM-Capable"};
     const bool onlyOurs = std::all_of(keys.begin(), keys.end(), [&](const auto& key) {
         return std::find(std::begin(Ours), std::end(Ours), key.first) != std::end(Ours);
     });
@@ -407,6 +408,8 @@ std::string DesktopEntryText(const FileTypeRegistration& registration) {
         text += "StartupWMClass=" + DesktopString(registration.WindowClass) + "\n";
     }
     text += "MimeType=" + registration.MimeType + ";\n";
+    // Session managers (NSM) list the programs that speak their protocol.
+    text += "X-NSM-Capable=true\n";
     return text;
 }
 

@@ -61,6 +61,8 @@ inline constexpr std::string_view LastFolder = "LastFolder";
 inline constexpr std::string_view DialogWidth = "Width";
 inline constexpr std::string_view DialogHeight = "Height";
 inline constexpr std::string_view ColumnWidths = "ColumnWidths";
+// 0 or 1 (the default): the JACK output is connected to the system's playback ports at start.
+inline constexpr std::string_view JackAutoconnect = "JackAutoconnect";
 } // namespace settings
 
 // $XDG_CONFIG_HOME, or ~/.config; empty when there is no home folder to put it in.

@@ -19,6 +19,7 @@ packages=(
     sordi                      # sord_validate, which lv2_validate runs
     liblilv-dev lilv-utils     # hosts the instrument in tests; lv2ls, lv2info
     jalv jackd2 libjack-jackd2-dev   # the instrument in a standalone host on a JACK server
+    liblo-dev                  # OSC for session managers (NSM), and their stand-in in tests
     locales                    # a German locale, to prove numbers ignore the user's locale
     xvfb xdotool x11-utils qt6-qpa-plugins   # the whole program driven on a real X server
     iproute2                   # brings up loopback in the tests' network namespace

@@ -59,6 +59,7 @@ private slots:
     void openingAMissingFileGivesOneOffOscillator();
     void openingAFileSetsTheTimeRange();
     void commandLineForms();
+    void liveOptionsComeBeforeTheSound();
     void quotedPathWithBlanksOpens();
     void pluginModeSavesBothFilesAndEnds();
     void pluginModeWithExistingSoundLoadsIt();
@@ -329,6 +330,37 @@ void MainDialogTest::commandLineForms() {
         QCOMPARE(command.FilePath, c.File);
         QCOMPARE(command.PluginWavPath, c.Wav);
         QCOMPARE(command.PluginSoundPath, c.Sound);
+    }
+}
+
+// The JACK options are taken only from the front; after them the rest is the command line as
+// before, so a sound whose name starts with "--" still opens when it comes after them.
+void MainDialogTest::liveOptionsComeBeforeTheSound() {
+    struct Case {
+        QStringList Arguments;
+        QString Name;
+        bool NoAutoconnect;
+        QStringList Rest;
+    };
+    const std::vector<Case> cases = {
+        {{"--jack-name", "pads", "kick.ktu"}, "pads", false, {"kick.ktu"}},
+        {{"--jack-name=pads", "--no-autoconnect", "my", "kick.ktu"},
+         "pads",
+         true,
+         {"my", "kick.ktu"}},
+        {{"--no-autoconnect"}, "", true, {}},
+        {{"kick.ktu", "--no-autoconnect"}, "", false, {"kick.ktu", "--no-autoconnect"}},
+        {{"--jack-name"}, "", false, {"--jack-name"}}, // no name follows: a file of that name
+        {{"-tu", "1", "2", "a.wav", "b.ktu"}, "", false, {"-tu", "1", "2", "a.wav", "b.ktu"}},
+        {{}, "", false, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList rest = c.Arguments;
+        const LiveOptions options = TakeLiveOptions(rest);
+        const QString what = c.Arguments.join(QLatin1Char('|'));
+        QVERIFY2(options.JackName == c.Name, qPrintable(what));
+        QVERIFY2(options.NoAutoconnect == c.NoAutoconnect, qPrintable(what));
+        QVERIFY2(rest == c.Rest, qPrintable(what));
     }
 }
 
