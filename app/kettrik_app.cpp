@@ -72,7 +72,7 @@ int CKettrikApp::Run(const QStringList& givenArguments) {
             options.ClientName = live.JackName.toStdString();
         }
         options.Autoconnect = !live.NoAutoconnect &&
-                              settings.GetInt(settings::Kettrik, settings::JackAutoconnect, 1) != 0;
+                              settings.GetInt(settings::Live, settings::JackAutoconnect, 1) != 0;
         jack = std::make_unique<JackAudio>(options);
     }
     // Under a session manager the program announces itself; the manager's open follows.

@@ -38,6 +38,7 @@ inline constexpr std::string_view FileDialog = "KettrikFileDialog";
 // text must not be able to plant a file in File > Recent Sounds or choose the export format.
 inline constexpr std::string_view RecentSounds = "KettrikRecentSounds";
 inline constexpr std::string_view Export = "KettrikExport";
+inline constexpr std::string_view Live = "KettrikLive";
 // Set in a section once older settings have been carried into it.
 inline constexpr std::string_view CarriedOver = "CarriedOver";
 
