@@ -26,6 +26,14 @@ bool TextArgument(const char* types, lo_arg** argv, int argc, int index, std::st
     return true;
 }
 
+// liblo's LO_TT_IMMEDIATE is a C compound literal; the same time tag, spelt in C++.
+lo_timetag Immediate() {
+    lo_timetag now{};
+    now.sec = 0;
+    now.frac = 1;
+    return now;
+}
+
 } // namespace
 
 std::string NsmClient::UrlFromEnvironment() {
@@ -78,7 +86,7 @@ bool NsmClient::Announce(const std::string& name, const std::string& executable)
         return false;
     }
     // Protocol 1.2; what the program really does: it reports unsaved changes.
-    return lo_send_from(manager_, server_, LO_TT_IMMEDIATE, "/nsm/server/announce", "sssiii",
+    return lo_send_from(manager_, server_, Immediate(), "/nsm/server/announce", "sssiii",
                         name.c_str(), ":dirty:", executable.c_str(), 1, 2,
                         static_cast<int>(getpid())) >= 0;
 }
@@ -100,21 +108,21 @@ std::string NsmClient::PathOf(const Request& request) {
 
 void NsmClient::Reply(const Request& request, const std::string& message) {
     if (Usable()) {
-        lo_send_from(manager_, server_, LO_TT_IMMEDIATE, "/reply", "ss", PathOf(request).c_str(),
+        lo_send_from(manager_, server_, Immediate(), "/reply", "ss", PathOf(request).c_str(),
                      message.c_str());
     }
 }
 
 void NsmClient::Fail(const Request& request, int code, const std::string& message) {
     if (Usable()) {
-        lo_send_from(manager_, server_, LO_TT_IMMEDIATE, "/error", "sis", PathOf(request).c_str(),
-                     code, message.c_str());
+        lo_send_from(manager_, server_, Immediate(), "/error", "sis", PathOf(request).c_str(), code,
+                     message.c_str());
     }
 }
 
 void NsmClient::ReportDirty(bool dirty) {
     if (Usable()) {
-        lo_send_from(manager_, server_, LO_TT_IMMEDIATE,
+        lo_send_from(manager_, server_, Immediate(),
                      dirty ? "/nsm/client/is_dirty" : "/nsm/client/is_clean", "");
     }
 }
