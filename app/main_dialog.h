@@ -90,6 +90,7 @@ public:
     void FileOpen();
     bool Save();
     bool SaveAs();
+    bool DocumentIsTemplate() const;
     // File, Recent Sounds: opens the sound as Open does; one that is gone leaves the list.
     void OpenRecentSound(int index);
     void Exit();

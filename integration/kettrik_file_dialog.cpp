@@ -31,6 +31,7 @@
 #include "platform/audio_player.h"
 #include "platform/executable_path.h"
 #include "platform/settings_store.h"
+#include "platform/user_sounds_folder.h"
 #include "platform/wav_clip.h"
 #include "resources/local_path.h"
 #include "resources/resource_loader.h"
@@ -218,12 +219,20 @@ void CKettrikFileDialog::BuildPreviewPanel() {
 }
 
 // The folder of the last chosen file while it still exists; until the user has chosen one,
-// the example library, so a first Open shows sounds to try rather than the home folder.
+// the example library, so a first Open shows sounds to try rather than the home folder. A
+// save never starts in a folder the user may not write (the installed examples, opened a
+// moment ago): it starts in the user's own sounds folder, made on first use.
 void CKettrikFileDialog::RestoreLayout() {
+    const bool saving = acceptMode() == QFileDialog::AcceptSave;
     const QString lastFolder = QFile::decodeName(
         settings_.GetString(settings::FileDialog, settings::LastFolder, "").c_str());
-    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) {
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() &&
+        (!saving || FolderIsWritable(LocalPath(lastFolder)))) {
         setDirectory(lastFolder);
+    } else if (saving) {
+        if (const std::string own = MakeUserSoundsFolder(); !own.empty()) {
+            setDirectory(QFile::decodeName(own.c_str()));
+        }
     } else if (const std::string examples = InstalledExamplesFolder(); !examples.empty()) {
         setDirectory(QFile::decodeName(examples.c_str()));
     }
@@ -282,7 +291,9 @@ void CKettrikFileDialog::RememberLayout(bool accepted) {
     if (accepted) {
         const QString path = PathName();
         const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
-        if (StorableFolder(folder)) {
+        // A folder chosen for saving that refuses new files is not offered again.
+        const bool saving = acceptMode() == QFileDialog::AcceptSave;
+        if (StorableFolder(folder) && (!saving || FolderIsWritable(LocalPath(folder)))) {
             settings_.WriteString(settings::FileDialog, settings::LastFolder, LocalPath(folder));
         }
     }

@@ -107,17 +107,19 @@ if [ -d "$build/lib/lv2" ]; then # built with the instrument
         test -f "$share/kettrik-orvalene/examples/samples/knock.wav"
 fi
 
-# A newcomer's first minute, with the sources and the build tree out of reach (a private
-# mount namespace lays an empty folder over them): start the installed program in an empty
-# folder on a virtual X display, press Ctrl+O, type the example's bare name and Enter (which
-# only finds it if the dialog opened in the installed examples), then Enter to play. The
-# ALSA "file" device captures what playback sends; it must hold the example's render with
-# its knock, as the installed renderer makes it.
+# A newcomer's first minute, as a normal user (nobody) who may not write the installed files,
+# with the sources and the build tree out of reach (a private mount namespace lays an empty
+# folder over them): start the installed program in an empty folder on a virtual X display,
+# press Ctrl+O, type the example's bare name and Enter (which only finds it if the dialog
+# opened in the installed examples), then Enter to play. The ALSA "file" device captures what
+# playback sends; it must hold the example's render with its knock, as the installed renderer
+# makes it. Then Normalize and Ctrl+S: the example is a template, so the save dialog offers
+# its name in the user's own sounds folder, and Enter saves the copy there.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && unshare -m true 2>/dev/null; then
     home="$work/home"
     mkdir -p "$home"
     printf 'pcm.kettrik_capture {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' \
-        "$work/capture.raw" >"$home/.asoundrc"
+        "$home/capture.raw" >"$home/.asoundrc"
     ASAN_OPTIONS=detect_leaks=0 "$root/bin/kettrik-render" "$examples/sample_knock.ktu" "$work/expected.wav" >/dev/null
     # The same sound without its sample beside it: what a program that missed the knock plays.
     mkdir -p "$work/bare"
@@ -135,9 +137,13 @@ trap 'kill $xvfb 2>/dev/null' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 cd "$work/run"
+as_user=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
     XDG_RUNTIME_DIR="$work/home" QT_QPA_PLATFORM=xcb KETTRIK_AUDIO_DEVICE=kettrik_capture \
-    ASAN_OPTIONS=detect_leaks=0 "$root/bin/kettrik-orvalene" >"$work/program.log" 2>&1 &
+    ASAN_OPTIONS=detect_leaks=0 "${as_user[@]}" "$root/bin/kettrik-orvalene" >"$work/program.log" 2>&1 &
 program=$!
 trap 'kill $program $xvfb 2>/dev/null' EXIT
 window=$(timeout 60 xdotool search --sync --onlyvisible --name 'Kettrik Orvalene 5.01')
@@ -157,7 +163,7 @@ for _ in $(seq 100); do
 done
 sleep 1
 xdotool windowfocus --sync "$window" key Return
-python3 - "$work/expected.wav" "$work/capture.raw" <<'PY'
+python3 - "$work/expected.wav" "$work/home/capture.raw" <<'PY'
 import sys, time
 expected = open(sys.argv[1], "rb").read()[44:]
 for _ in range(150):
@@ -169,12 +175,26 @@ for _ in range(150):
     time.sleep(0.1)
 sys.exit(1)
 PY
+xdotool windowfocus --sync "$window" key ctrl+m
+sleep 2
+xdotool windowfocus --sync "$window" key ctrl+s
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Save As$')
+dialog=${dialog%%$'
+'*}
+sleep 1
+xdotool windowfocus --sync "$dialog" key Return
+copy="$work/home/Kettrik Orvalene/sample_knock.ktu"
+for _ in $(seq 100); do [ -s "$copy" ] && break; sleep 0.1; done
+[ -s "$copy" ] && ! cmp -s "$copy" "$root/share/kettrik-orvalene/examples/sample_knock.ktu"
 SCRIPT
-    check "the installed program opens the installed example first and plays it with its knock" \
+    # nobody reaches the installation, the empty folder and a home of its own.
+    chmod a+rx "$work" "$work/run"
+    [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$home"
+    check "the installed program opens the installed example first, plays it with its knock, and saves the edited copy in the user's sounds folder" \
         unshare -m --propagation private bash "$work/first_minute.sh" "$work" "$root" "$source_dir"
-    if [ -f "$work/capture.raw" ] && [ -f "$work/no_knock.wav" ] &&
+    if [ -f "$home/capture.raw" ] && [ -f "$work/no_knock.wav" ] &&
         python3 -c 'import sys; sys.exit(0 if open(sys.argv[1],"rb").read()[44:] in open(sys.argv[2],"rb").read() else 1)' \
-            "$work/no_knock.wav" "$work/capture.raw"; then
+            "$work/no_knock.wav" "$home/capture.raw"; then
         echo "note: the program played the example without its knock: the sample beside the sound was not found" >&2
     fi
 else

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -83,6 +84,7 @@ private slots:
     void waveformEditsAreNotLostOnTheWayOut();
     void failedSaveKeepsTheSoundUnsaved();
     void unwritableSoundIsRefused();
+    void anExampleIsSavedAsACopyInTheUsersFolder();
     void failedWritesSayWhy_data();
     void failedWritesSayWhy();
     void sampleIsFoundBesideTheSound();
@@ -328,6 +330,136 @@ void CommandsTest::unwritableSoundIsRefused() {
         QCOMPARE(w.Title(), Product + " [*" + path + "]");
         QCOMPARE(ReadFileText(path), before);
     }
+}
+
+namespace {
+
+// Runs this test program's one test again as nobody, since permissions do not bind root; true
+// when it ran (and passed) that way, false when the caller is not root and goes on itself.
+bool RanAsNobody(const char* test) {
+    if (::geteuid() != 0) {
+        return false;
+    }
+    QTemporaryDir shared; // where nobody's temporary folders go
+    QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadOther | QFile::WriteOther |
+                                             QFile::ExeOther);
+    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), shared.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                            QCoreApplication::applicationFilePath(), test});
+    if (!child.waitForStarted()) {
+        QTest::qSkip("setpriv is not available", __FILE__, __LINE__);
+        return true;
+    }
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        QTest::qFail(child.readAll().constData(), __FILE__, __LINE__);
+    }
+    return true;
+}
+
+// What the save dialog shows when it opens: its folder and the name in its name box.
+struct SaveDialogSeen {
+    QString Folder;
+    QString Name;
+};
+
+// Answers the next file dialog as a person does who takes what it offers: notes its folder
+// and name, then presses Enter in the name box.
+std::shared_ptr<SaveDialogSeen> TakeOfferedFile() {
+    auto seen = std::make_shared<SaveDialogSeen>();
+    WhenShown<QFileDialog>([seen](QFileDialog* dialog) {
+        seen->Folder = dialog->directory().absolutePath();
+        seen->Name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        // The platform here does not activate a modal dialog by itself.
+        QApplication::setActiveWindow(dialog);
+        (void)QTest::qWaitForWindowActive(dialog);
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ClickThroughWindow(nameBox);
+        QTest::keyClick(nameBox, Qt::Key_Return);
+    });
+    return seen;
+}
+
+// Notes the folder the next file dialog opens in, then cancels it.
+std::shared_ptr<SaveDialogSeen> LookAndCancel() {
+    auto seen = std::make_shared<SaveDialogSeen>();
+    WhenShown<QFileDialog>([seen](QFileDialog* dialog) {
+        seen->Folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    return seen;
+}
+
+} // namespace
+
+// An example opened from a folder the user may not write (as the installed examples are) is
+// a template: Save offers the user's own sounds folder, made on first use, with the example's
+// name, and never writes over the example; Write WAV starts there too, and a read-only folder
+// is never where a later save starts.
+void CommandsTest::anExampleIsSavedAsACopyInTheUsersFolder() {
+    if (RanAsNobody("anExampleIsSavedAsACopyInTheUsersFolder")) {
+        return;
+    }
+    const QTemporaryDir installed;
+    const QString example = installed.filePath(QStringLiteral("kick.ktu"));
+    QVERIFY(QFile::copy(Examples + "/kick.ktu", example));
+    QVERIFY(QFile::setPermissions(installed.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+    const QString before = ReadFileText(example);
+    const QString own = QDir::home().filePath(QStringLiteral("Kettrik Orvalene"));
+    QVERIFY(!QFileInfo::exists(own));
+    {
+        Window w;
+        // The user opens the example through File Open, so the dialog remembers its folder.
+        ChooseFile(example);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(w.Dialog->DocumentPath(), example);
+        Edit(w);
+
+        auto seen = TakeOfferedFile();
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(seen->Folder, own);
+        QCOMPARE(seen->Name, QStringLiteral("kick.ktu"));
+        const QString copy = own + "/kick.ktu";
+        QCOMPARE(w.Dialog->DocumentPath(), copy);
+        QVERIFY(!w.Dialog->Modified());
+        QCOMPARE(ReadFileText(example), before);
+        QVERIFY(ReadFileText(copy) != before); // the edit went into the copy
+
+        // The copy is the user's own: the next Save writes it without a dialog.
+        Edit(w);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w.Dialog->Modified());
+    }
+    {
+        // A new session that opened the example last: the remembered folder is read-only.
+        Window w;
+        ChooseFile(example);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_O, Qt::ControlModifier);
+        auto seen = LookAndCancel();
+        w.Click(w.Controls().WriteWav);
+        QCOMPARE(seen->Folder, own);
+
+        // A save chosen into the read-only folder fails, and is not where the next one starts.
+        ChooseFile(installed.filePath(QStringLiteral("mine.ktu")));
+        auto told = AnswerMessageBox(QMessageBox::Ok);
+        ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
+        QVERIFY(told->Shown);
+        seen = LookAndCancel();
+        ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
+        QCOMPARE(seen->Folder, own);
+    }
+    QVERIFY(QFile::setPermissions(installed.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 // Every failed write names the file and says why, and the sound stays marked unsaved.
