@@ -97,6 +97,7 @@ CMainDialog::~CMainDialog() {
     // thread ends, before that file goes.
     delete render_.data();
     player_.SetDeviceFailureHandler({}); // waits for a report in progress
+    player_.SetDeviceRecoveryHandler({});
     // The pages are deleted after this window's own parts; a box losing the focus then must
     // not commit into a sound that is gone.
     envelopePage_->SetHost(nullptr);
@@ -166,6 +167,10 @@ void CMainDialog::ConnectSignals() {
         QMetaObject::invokeMethod(
             this, [this, deviceName, why] { ShowNoSoundDevice(deviceName, why); },
             Qt::QueuedConnection);
+    });
+    player_.SetDeviceRecoveryHandler([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { ShowSoundNotice({}); }, Qt::QueuedConnection);
     });
     connect(OscillatorTabs(), &QTabBar::currentChanged, this, &CMainDialog::OnOscillatorTabChosen);
     connect(ParameterTabBar(), &QTabBar::currentChanged, this, &CMainDialog::OnParameterTabChosen);

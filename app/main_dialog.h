@@ -151,6 +151,8 @@ public:
     RenderView* RenderArea() const { return renderView_; }
     // Tells the user, once per window, that Play cannot reach the sound device.
     void ShowNoSoundDevice(const QString& device, const QString& reason);
+    // The notice in the render view and in every open file dialog; empty takes it away.
+    void ShowSoundNotice(const QString& text);
     CBannerFlash* BannerFlash() const { return banner_; }
 
     QMenu* RecentSoundsMenu() const { return recentMenu_; }
@@ -219,7 +221,6 @@ private:
     int lastOscillatorTab_ = 0; // where a refused "New" puts the selection back
     bool needsRender_ = false;
     bool modified_ = false;
-    bool noSoundDeviceShown_ = false;
     QString documentPath_;
     TempWavFile tempWavFile_;
     DragFile dragFile_;

@@ -26,6 +26,7 @@
 #include "engine/temp_wav_file.h"
 #include "engine/wav_writer.h"
 #include "integration/render_job.h"
+#include "integration/sound_device_notice.h"
 #include "model/sound.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
@@ -216,6 +217,28 @@ void CKettrikFileDialog::BuildPreviewPanel() {
         grid->setColumnMinimumWidth(
             0, std::max(0, previewPanel_.Comment->x() - grid->horizontalSpacing()));
     }
+    // Below the panel, across the dialog: the preview's Play is often the first Play of all,
+    // so a sound device that cannot be opened is told here, where the user is listening.
+    soundNotice_ = new QLabel(this);
+    soundNotice_->setObjectName(QStringLiteral("soundNotice"));
+    soundNotice_->setWordWrap(true);
+    soundNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    soundNotice_->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    soundNotice_->setMargin(4);
+    soundNotice_->hide();
+    if (auto* grid = qobject_cast<QGridLayout*>(QFileDialog::layout())) {
+        grid->addWidget(soundNotice_, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    ShowSoundNotice(NoSoundDeviceNotice(player_));
+}
+
+void CKettrikFileDialog::ShowSoundNotice(const QString& text) {
+    soundNotice_->setText(text);
+    soundNotice_->setVisible(!text.isEmpty());
+}
+
+QString CKettrikFileDialog::SoundNotice() const {
+    return soundNotice_->isHidden() ? QString() : soundNotice_->text();
 }
 
 // The folder of the last chosen file while it still exists; until the user has chosen one,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QString>
 #include <memory>
 
@@ -48,6 +49,11 @@ public:
     const Ui::FileDialogPreviewPanel& PreviewControls() const { return previewPanel_; }
     void done(int result) override; // remembers the folder, the size and the columns
 
+    // A notice below the preview panel (that the sound device cannot be opened, say); an
+    // empty text hides it. A dialog opened while the device fails shows it from the start.
+    void ShowSoundNotice(const QString& text);
+    QString SoundNotice() const;
+
 protected:
     // Escape stops a preview that renders; otherwise it cancels the dialog as usual.
     void keyPressEvent(QKeyEvent* event) override;
@@ -69,6 +75,7 @@ private:
     SettingsStore& settings_;
     AudioPlayer& player_;
     Ui::FileDialogPreviewPanel previewPanel_;
+    QLabel* soundNotice_ = nullptr;
     QString defaultSuffix_; // as the caller gave it, without the dot
 
     struct Preview;

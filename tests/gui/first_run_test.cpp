@@ -4,9 +4,11 @@
 // told once in the window; --help and --version give way to files of those names.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -287,32 +289,64 @@ private slots:
             QStringList{expected});
     }
 
-    // Play without a device: the render view says so once, naming the device, with a hint;
-    // later Plays try again without a word.
-    void noSoundDeviceIsToldOnce() {
+    // The white box's tooltip says what it is for, not the file type's internal text that
+    // shares its id in the string table.
+    void renderViewSaysWhatItDoes() {
+        Window w;
+        const QString tip = w.Dialog->RenderArea()->toolTip();
+        for (const char* part : {"rendered sound", "Drag", "WAV"}) {
+            QVERIFY2(tip.contains(QLatin1String(part)), qPrintable(tip));
+        }
+        QVERIFY2(!tip.contains(QLatin1String("KettrikFile")), qPrintable(tip));
+    }
+
+    // Play without a device, first in the file dialog's Auto Play: the dialog says so where
+    // the user is listening, naming the device with a hint; the main window's render view
+    // says it too and keeps saying it through later Plays, which try again without a word.
+    // A dialog opened later shows it from the start.
+    void noSoundDeviceIsToldWhereTheUserIs() {
         qputenv("KETTRIK_AUDIO_DEVICE", "kettrik_no_such_device");
         auto restore = qScopeGuard([] { qputenv("KETTRIK_AUDIO_DEVICE", "null"); });
-        Window w(kettrik::test::OpenCommand(kettrik::test::Examples + QStringLiteral("/kick.ktu")));
+        Window w;
         kettrik::RenderView* view = w.Dialog->RenderArea();
-        ClickThroughWindow(w.Controls().Play);
-        QVERIFY(w.WaitForRender());
-        QTRY_VERIFY(!view->Notice().isEmpty());
+        const QString kick = kettrik::test::Examples + QStringLiteral("/kick.ktu");
+        QString toldInDialog;
+        kettrik::test::WhenShown<QFileDialog>([&](QFileDialog* shown) {
+            auto* dialog = qobject_cast<CKettrikFileDialog*>(shown);
+            dialog->setDirectory(kettrik::test::Examples);
+            QVERIFY(ClickFile(*dialog, kick)); // Auto Play is on: it renders and plays
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->SoundNotice().isEmpty(), 30000);
+            toldInDialog = dialog->SoundNotice();
+            auto* notice = dialog->findChild<QLabel*>(QStringLiteral("soundNotice"));
+            QVERIFY(notice->isVisible());
+            kettrik::test::SaveScreenshot(dialog, QStringLiteral("no_sound_device_file_dialog"));
+            dialog->reject();
+        });
+        QTest::keyClick(w.Dialog.get(), Qt::Key_O, Qt::ControlModifier);
         for (const char* part :
              {"\"kettrik_no_such_device\"", "KETTRIK_AUDIO_DEVICE", "pipewire-alsa"}) {
-            QVERIFY2(view->Notice().contains(QLatin1String(part)), qPrintable(view->Notice()));
+            QVERIFY2(toldInDialog.contains(QLatin1String(part)), qPrintable(toldInDialog));
         }
+        QTRY_COMPARE(view->Notice(), toldInDialog);
         QCOMPARE(view->toolTip(), view->Notice());
-        kettrik::test::SaveScreenshot(w.Dialog.get(), QStringLiteral("no_sound_device"));
 
-        // An edit that keeps a sound (one of the kick's oscillators off), so the next Play
-        // renders, clears the picture and sends samples again.
-        ClickThroughWindow(w.Controls().StateOff);
+        // Plays in the window that fail again keep the notice, since there is still no sound.
+        QVERIFY(w.Activate());
         ClickThroughWindow(w.Controls().Play);
         QVERIFY(w.WaitForRender());
         QVERIFY(w.Player.WaitUntilIdle(5000));
         QTest::qWait(200); // a report would be on its way by now
         QCoreApplication::processEvents();
-        QCOMPARE(view->Notice(), QString());
+        QCOMPARE(view->Notice(), toldInDialog);
+        kettrik::test::SaveScreenshot(w.Dialog.get(), QStringLiteral("no_sound_device"));
+
+        QString toldAtOnce;
+        kettrik::test::WhenShown<QFileDialog>([&](QFileDialog* shown) {
+            toldAtOnce = qobject_cast<CKettrikFileDialog*>(shown)->SoundNotice();
+            shown->reject();
+        });
+        QTest::keyClick(w.Dialog.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(toldAtOnce, toldInDialog);
     }
 
     void helpAndVersionGiveWayToFiles_data() {
