@@ -24,6 +24,25 @@ namespace kettrik {
 
 namespace {
 
+// A screen reader reads a control's text; a box, a slider or an icon button shows none, so
+// the template names it (as its label says), and the tooltip serves as its description.
+// An up-down control's arrows are named after it.
+void NameForScreenReaders(QWidget* widget, const QString& name) {
+    if (name.isEmpty()) {
+        return;
+    }
+    widget->setAccessibleName(name);
+    if (qobject_cast<UpDownControl*>(widget) != nullptr) {
+        const QList<QToolButton*> arrows = widget->findChildren<QToolButton*>();
+        for (QToolButton* arrow : arrows) {
+            const bool up = arrow->arrowType() == Qt::UpArrow;
+            arrow->setAccessibleName(name + (up ? QStringLiteral(" up") : QStringLiteral(" down")));
+            arrow->setAccessibleDescription(up ? QStringLiteral("One step up")
+                                               : QStringLiteral("One step down"));
+        }
+    }
+}
+
 QJsonObject ReadJson(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -182,6 +201,7 @@ DialogTemplate LoadDialogTemplate(int id) {
         c.Sunken = o.value(QLatin1String("sunken")).toBool();
         c.Scroll = o.value(QLatin1String("scroll")).toBool();
         c.NoTip = o.value(QLatin1String("notip")).toBool();
+        c.Accessible = o.value(QLatin1String("accessible")).toString();
         c.Min = o.value(QLatin1String("min")).toInt();
         c.Max = o.value(QLatin1String("max")).toInt();
         c.Icon = o.value(QLatin1String("icon")).toInt();
@@ -261,6 +281,7 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const DialogTemplate& 
             if (!tip.isEmpty() && !passive && !c.NoTip) {
                 widget->setToolTip(tip);
             }
+            NameForScreenReaders(widget, c.Accessible);
         }
         created.push_back(widget);
     }

@@ -39,6 +39,7 @@ struct ControlTemplate {
     bool Sunken = false;
     bool Scroll = false;  // tab row scrolls when the tabs do not fit
     bool NoTip = false;   // no tooltip although the string table has one for the id
+    QString Accessible;   // what a screen reader calls a control that shows no text of its own
     int Min = 0, Max = 0; // slider range
     int Icon = 0;         // icon resource id shown by the control
     int Buddy = 0;        // spin control's edit box
