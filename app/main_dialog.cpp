@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -136,8 +137,11 @@ void CMainDialog::BuildWindow() {
                                          std::pair{ui_.OscillatorTabRow, OscillatorTabRowHeight}}) {
         AddTabBody(client_, row, row->geometry(), units.Y(rowHeight));
     }
-    OscillatorTabs()->setIconSize(QSize(16, 16));
-    ParameterTabBar()->setIconSize(QSize(24, 24));
+    // The tab images grow with a font larger than the usual 9 points (12 pixels).
+    const int pixels = QFontInfo(client_->font()).pixelSize();
+    const auto scaled = [pixels](int side) { return std::max(side, side * pixels / 12); };
+    OscillatorTabs()->setIconSize(QSize(scaled(16), scaled(16)));
+    ParameterTabBar()->setIconSize(QSize(scaled(24), scaled(24)));
 
     const QPoint pageCorner = ui_.PageFrame->pos();
     envelopePage_ = new CEnvelopePage(settings_, sound_->Oscillators, client_);

@@ -1,5 +1,7 @@
 #include "resources/resource_loader.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -211,12 +213,12 @@ DialogTemplate LoadDialogTemplate(int id) {
     return layout;
 }
 
+// The desktop's size, however large: dialog units follow the font, so a user who needs
+// large text gets the whole window, its pages and the curve display scaled with it.
 QFont DialogFont() {
     QFont font = QApplication::font();
     const qreal points = font.pointSizeF();
-    if (points > 9.0) {
-        font.setPointSizeF(9.0);
-    } else if (points > 0 && points < 8.0) {
+    if (points > 0 && points < 8.0) {
         font.setPointSizeF(8.0);
     }
     return font;
@@ -266,6 +268,11 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const DialogTemplate& 
             rect.setHeight(std::max(units.Y(12), widget->sizeHint().height()));
         }
         widget->setGeometry(rect);
+        if (auto* button = qobject_cast<QPushButton*>(widget); button != nullptr && c.Icon != 0) {
+            // Icons grow with the button, so they stay legible with a large desktop font.
+            const int side = std::max(16, std::min(rect.width(), rect.height()) * 3 / 5);
+            button->setIconSize(QSize(side, side));
+        }
         widget->setVisible(c.Visible);
         // Labels, pictures, frames and group boxes let clicks through to the controls drawn
         // on them, as a person expects; only what the user works with takes the mouse.

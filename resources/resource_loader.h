@@ -56,7 +56,7 @@ struct DialogTemplate {
 // The layout with this resource id; an empty template (Id 0) if there is none.
 DialogTemplate LoadDialogTemplate(int id);
 
-// The font dialogs are laid out with: the platform's normal UI font at 8 to 9 points.
+// The font dialogs are laid out with: the platform's normal UI font, at least 8 points.
 QFont DialogFont();
 
 // Dialog units -> pixels for one font.
