@@ -1,6 +1,7 @@
 #include "resources/resource_loader.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,9 +16,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSvgRenderer>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,6 +91,9 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, QButtonGroup*& r
         }
         button->setAutoDefault(false);
         button->setDefault(c.Default);
+        if (kind == QLatin1String("pushradio") || kind == QLatin1String("pushcheck")) {
+            FollowCheckedState(button);
+        }
         if (kind == QLatin1String("pushradio")) {
             button->setCheckable(true);
             if (c.Group || radioGroup == nullptr) {
@@ -310,9 +318,94 @@ QIcon ResourceIcon(int id) {
     return ResourceImage(QString::number(id));
 }
 
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool DarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Button).lightness() < 128;
+}
+
 QIcon ResourceImage(const QString& name) {
     const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    if (!QFile::exists(path)) {
+        return {};
+    }
+    if (!DarkPalette(QApplication::palette())) {
+        return QIcon(path);
+    }
+    // On dark buttons the icons' dark blue, orange and grey strokes would hardly show: they
+    // are drawn in lighter tones of the same colours.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QIcon(path);
+    }
+    QByteArray svg = file.readAll();
+    for (const auto& [from, to] :
+         {std::pair{"#2b6fd6", "#8ab4f8"}, std::pair{"#1f6fd6", "#8ab4f8"},
+          std::pair{"#d9480f", "#ff8a50"}, std::pair{"#858585", "#b8b8b8"},
+          std::pair{"#7a7a7a", "#b8b8b8"}, std::pair{"#8a8a8a", "#b8b8b8"}}) {
+        svg.replace(from, to);
+    }
+    QSvgRenderer renderer(svg);
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 96, 128}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void FollowCheckedState(QPushButton* button) {
+    // A checked push button must stand out from its neighbours (the chosen waveform, the
+    // oscillator's state): its face takes the palette's highlight, made lighter or darker
+    // until it differs from an unchecked face by at least 3:1.
+    QObject::connect(button, &QAbstractButton::toggled, button, [button](bool checked) {
+        QPalette palette = QApplication::palette(button);
+        if (checked) {
+            const QColor unchecked = palette.color(QPalette::Button);
+            const bool dark = DarkPalette(palette);
+            QColor face = palette.color(QPalette::Highlight);
+            for (int step = 0; step < 20 && ContrastRatio(face, unchecked) < 3.3; ++step) {
+                face = dark ? face.lighter(112) : face.darker(112);
+            }
+            const QColor text = ContrastRatio(face, Qt::black) > ContrastRatio(face, Qt::white)
+                                    ? QColor(Qt::black)
+                                    : QColor(Qt::white);
+            palette.setColor(QPalette::Button, face);
+            palette.setColor(QPalette::ButtonText, text);
+            // The icon's colours would be lost on that face: checked, it is drawn in the
+            // text's colour.
+            if (!button->icon().isNull() && !button->property("kettrikCheckedIcon").toBool()) {
+                const QIcon original = button->icon();
+                QIcon icon;
+                for (const int side : {16, 24, 32, 48, 64, 96, 128}) {
+                    icon.addPixmap(original.pixmap(QSize(side, side)), QIcon::Normal, QIcon::Off);
+                    QPixmap shape = original.pixmap(QSize(side, side));
+                    QPainter painter(&shape);
+                    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    painter.fillRect(shape.rect(), text);
+                    painter.end();
+                    icon.addPixmap(shape, QIcon::Normal, QIcon::On);
+                }
+                button->setIcon(icon);
+                button->setProperty("kettrikCheckedIcon", true);
+            }
+        }
+        button->setPalette(palette);
+    });
 }
 
 UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {

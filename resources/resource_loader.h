@@ -8,15 +8,19 @@
 
 #include <functional>
 
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QIcon>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
 class QWidget;
+
+class QPushButton;
 
 namespace kettrik {
 
@@ -95,6 +99,13 @@ QString ResourceString(int id);
 QIcon ResourceIcon(int id);
 // A named image (":/icons/<name>.svg"): tab images and the like.
 QIcon ResourceImage(const QString& name);
+
+// The contrast of two colours as WCAG measures it, from 1 (the same) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// Whether the palette's buttons are dark (a dark desktop scheme).
+bool DarkPalette(const QPalette& palette);
+// Gives a checkable push button a face that stands out when it is checked.
+void FollowCheckedState(QPushButton* button);
 
 } // namespace kettrik
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +18,13 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "app/command_line.h"
 #include "app/render_view.h"
+#include "editors/waveform_page.h"
 #include "engine/temp_wav_file.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
@@ -385,34 +388,102 @@ private slots:
         }
     }
 
-    // The desktop's dark colours: the program's own icons must still read, and what it
-    // paints itself keeps its colours (the render view stays white).
-    void darkPaletteKeepsTheWindowLegible() {
+    // On a light and on a dark desktop scheme the program's icons read against their
+    // buttons, and a checked push button (the chosen waveform, the oscillator's state) stands
+    // out from an unchecked one: at least 3:1 in both cases, measured on the window's
+    // pixels. What the program paints itself keeps its colours (the render view stays white).
+    void iconsAndCheckedButtonsContrastOnLightAndDarkPalettes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void iconsAndCheckedButtonsContrastOnLightAndDarkPalettes() {
+        QFETCH(bool, dark);
         const QString previousStyle = QApplication::style()->name(); // setStyle deletes it
         const QPalette previousPalette = QApplication::palette();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(45, 45, 48));
-        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-        dark.setColor(QPalette::Base, QColor(30, 30, 32));
-        dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
-        dark.setColor(QPalette::Text, QColor(230, 230, 230));
-        dark.setColor(QPalette::Button, QColor(55, 55, 58));
-        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        QApplication::setPalette(dark);
+        QPalette palette = QApplication::style()->standardPalette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(45, 45, 48));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            palette.setColor(QPalette::Base, QColor(30, 30, 32));
+            palette.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+            palette.setColor(QPalette::Text, QColor(230, 230, 230));
+            palette.setColor(QPalette::Button, QColor(55, 55, 58));
+            palette.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
+            palette.setColor(QPalette::HighlightedText, Qt::white);
+        }
+        QApplication::setPalette(palette);
         auto restore = qScopeGuard([&] {
             QApplication::setPalette(previousPalette);
             QApplication::setStyle(previousStyle);
         });
 
         Window w(kettrik::test::OpenCommand(ExamplesFolder() + QStringLiteral("/kick.ktu")));
+        w.ClickTab(w.Parameters(), 2);
+        const kettrik::Ui::WaveformPage& wave = w.Dialog->WaveformPage()->Controls();
+        QVERIFY(wave.WaveSine->isChecked() && !wave.WaveSawtooth->isChecked());
+        const QImage checked = wave.WaveSine->grab().toImage();
+        const QImage unchecked = wave.WaveSawtooth->grab().toImage();
+        const double stateContrast = Contrast(Face(checked), Face(unchecked));
+        QVERIFY2(stateContrast >= 3.0, qPrintable(QString::number(stateContrast)));
+        for (const QImage& button : {checked, unchecked}) {
+            const double iconContrast = StrongestContrast(button, Face(button));
+            QVERIFY2(iconContrast >= 3.0, qPrintable(QString::number(iconContrast)));
+        }
+        const double stateButtons = Contrast(Face(w.Controls().StateOn->grab().toImage()),
+                                             Face(w.Controls().StateOff->grab().toImage()));
+        QVERIFY2(stateButtons >= 3.0, qPrintable(QString::number(stateButtons)));
+
         ClickThroughWindow(w.Controls().Play);
         QVERIFY(w.WaitForRender());
         const QImage picture = w.Dialog->RenderArea()->Picture();
         QCOMPARE(QColor(picture.pixel(0, 0)), QColor(Qt::white));
-        kettrik::test::SaveScreenshot(w.Dialog.get(), QStringLiteral("dark_palette"));
+        kettrik::test::SaveScreenshot(w.Dialog.get(), dark ? QStringLiteral("dark_palette")
+                                                           : QStringLiteral("light_palette"));
+    }
+
+private:
+    // WCAG's relative luminance and contrast ratio.
+    static double Luminance(const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    }
+    static double Contrast(const QColor& a, const QColor& b) {
+        const double la = Luminance(a);
+        const double lb = Luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    // A button's face: the colour most of its inner pixels have.
+    static QColor Face(const QImage& image) {
+        QHash<QRgb, int> counts;
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            for (int x = 3; x < image.width() - 3; ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        QRgb most = 0;
+        int best = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > best) {
+                best = it.value();
+                most = it.key();
+            }
+        }
+        return QColor(most);
+    }
+    // The strongest contrast to the face inside the button's frame: its icon's stroke.
+    static double StrongestContrast(const QImage& image, const QColor& face) {
+        double strongest = 1.0;
+        for (int y = 4; y < image.height() - 4; ++y) {
+            for (int x = 4; x < image.width() - 4; ++x) {
+                strongest = std::max(strongest, Contrast(QColor(image.pixel(x, y)), face));
+            }
+        }
+        return strongest;
     }
 };
 
