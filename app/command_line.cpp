@@ -25,10 +25,10 @@ InfoRequest InfoRequestFor(const QStringList& arguments) {
     if (arguments.size() != 1 || QFileInfo::exists(arguments[0])) {
         return InfoRequest::None;
     }
-    if (arguments[0] == QLatin1String("--help")) {
+    if (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h")) {
         return InfoRequest::Help;
     }
-    if (arguments[0] == QLatin1String("--version")) {
+    if (arguments[0] == QLatin1String("--version") || arguments[0] == QLatin1String("-v")) {
         return InfoRequest::Version;
     }
     return InfoRequest::None;
@@ -45,8 +45,8 @@ QString UsageText() {
         "\n"
         "  -tu N N WAV SOUND  plug-in mode for the Tuareg wave editor: edit SOUND, and\n"
         "                     \"Save WAV and Return\" saves it, writes WAV and ends\n"
-        "  --help             print this text and exit\n"
-        "  --version          print the version and exit\n"
+        "  -h, --help         print this text and exit\n"
+        "  -v, --version      print the version and exit\n"
         "\n"
         "Playback uses the ALSA device \"default\", or the one named by KETTRIK_AUDIO_DEVICE.\n");
     const std::string examples = InstalledExamplesFolder();
@@ -59,7 +59,7 @@ QString UsageText() {
 
 QString VersionLine() {
     return QStringLiteral("kettrik-orvalene ") + QString::fromLatin1(VersionTextValue) +
-           QStringLiteral(" (build ") + QString::fromLatin1(BuildTextValue) + QStringLiteral(")\n");
+           QStringLiteral(" (Build ") + QString::fromLatin1(BuildTextValue) + QStringLiteral(")\n");
 }
 
 QString StripQuotes(const QString& path) {

@@ -359,6 +359,9 @@ private slots:
         using kettrik::InfoRequest;
         QTest::newRow("--help") << QStringList{"--help"} << "" << int(InfoRequest::Help);
         QTest::newRow("--version") << QStringList{"--version"} << "" << int(InfoRequest::Version);
+        QTest::newRow("-h") << QStringList{"-h"} << "" << int(InfoRequest::Help);
+        QTest::newRow("-v") << QStringList{"-v"} << "" << int(InfoRequest::Version);
+        QTest::newRow("a file named -v") << QStringList{"-v"} << "-v" << int(InfoRequest::None);
         QTest::newRow("a file named --help")
             << QStringList{"--help"} << "--help" << int(InfoRequest::None);
         QTest::newRow("a file named --version")
