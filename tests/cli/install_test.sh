@@ -64,6 +64,12 @@ for page in kettrik-orvalene kettrik-render assoc-registrar; do
 done
 check "the renderer's page documents --version" grep -q 'version' "$share/man/man1/kettrik-render.1"
 
+# The licences and the README, where distributions keep a package's documentation.
+doc="$share/doc/kettrik-orvalene"
+for file in LICENSE LICENSES/CC0-1.0.txt README.md; do
+    check "doc/kettrik-orvalene/$file is installed" cmp -s "$source_dir/$file" "$doc/$file"
+done
+
 # Icons: a PNG of each size beside the scalable one, each really that size.
 png_size() { python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); assert d[:8]==b"\x89PNG\r\n\x1a\n"; print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"; }
 export -f png_size
@@ -81,8 +87,18 @@ check "the examples' generator is not installed" test ! -e "$examples/make_examp
 
 # --help and --version answer without a window, from an empty folder.
 mkdir -p "$work/run"
-check "--version prints the version" bash -c 'cd "$1" && "$2" --version | grep -qx "kettrik-orvalene 5.01 (build 54)"' _ "$work/run" "$root/bin/kettrik-orvalene"
+check "--version prints the version" bash -c 'cd "$1" && "$2" --version | grep -qx "kettrik-orvalene 5.01 (Build 54)"' _ "$work/run" "$root/bin/kettrik-orvalene"
 check "--help names the installed examples" bash -c 'cd "$1" && "$2" --help | grep -qxF "Example sounds: $3"' _ "$work/run" "$root/bin/kettrik-orvalene" "$examples"
+
+# Every option a program's --help names is documented in its manual page.
+for program in kettrik-orvalene kettrik-render; do
+    options=$(cd "$work/run" && ASAN_OPTIONS=detect_leaks=0 "$root/bin/$program" --help 2>&1 |
+        grep -oE '^ +-{1,2}[a-z]+(, --[a-z]+)?' | grep -oE -- '-{1,2}[a-z]+')
+    check "$program --help names its options" test -n "$options"
+    for option in $options; do
+        check "$program.1 documents $option" grep -qF -- "${option//-/\\-}" "$share/man/man1/$program.1"
+    done
+done
 
 # The MIME package as the desktop compiles it: both extensions, any case (the default).
 cp -r "$share/mime" "$work/mime"
