@@ -31,6 +31,8 @@ share="$root/share"
 
 for program in kettrik-orvalene kettrik-render assoc-registrar; do
     check "$program is installed and executable" test -x "$root/bin/$program"
+    # Only system libraries: no RUNPATH that could pick up a library from beside the program.
+    check "$program carries no RUNPATH" bash -c '! readelf -d "$1" | grep -qE "RPATH|RUNPATH"' _ "$root/bin/$program"
 done
 desktop="$share/applications/example.kettrik.Orvalene.desktop"
 metainfo="$share/metainfo/example.kettrik.Orvalene.metainfo.xml"
