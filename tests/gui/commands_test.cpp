@@ -644,12 +644,18 @@ void CommandsTest::sampleFrequencyCheckMarks() {
 void CommandsTest::aboutBoxAndItsWebButton() {
     Window w;
     QString caption, title, button;
+    QStringList shown;
     WhenShown<QDialog>([&](QDialog* about) {
         caption = about->windowTitle();
         const Ui::AboutBox& ui = qobject_cast<CAboutDialog*>(about)->Controls();
         title = ui.TitleText->text();
         QPushButton* web = ui.WebButton;
         button = web->text();
+        for (const QLabel* label : about->findChildren<QLabel*>()) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(needed <= label->contentsRect().width(), qPrintable(label->text()));
+            shown << label->text();
+        }
         SaveScreenshot(about, QStringLiteral("about-box"));
         test::ClickThroughWindow(web);
         test::ClickThroughWindow(ui.OkButton);
@@ -658,6 +664,10 @@ void CommandsTest::aboutBoxAndItsWebButton() {
     QCOMPARE(caption, QStringLiteral("About Kettrik Orvalene"));
     QCOMPARE(title, QStringLiteral("Kettrik Orvalene 5.01 (Build 54)"));
     QCOMPARE(button, QStringLiteral("www.kettrik.example"));
+    // The licence, and that there is no warranty, as free software's About boxes say.
+    const QString said = shown.join(QLatin1Char(' '));
+    QVERIFY2(said.contains(QLatin1String("GNU GPL, version 3 or later")), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("no warranty")), qPrintable(said));
     QCOMPARE(opener->Wait(1), QStringList{"http://www.kettrik.example?KettrikVersion=54&Link=1"});
 }
 
