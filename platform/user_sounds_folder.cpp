@@ -37,7 +37,7 @@ std::string MusicFolderFromUserDirs(const std::string& home) {
         }
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
         if (value.rfind("$HOME", 0) == 0) {
-            value = home + value.substr(5);
+            value.replace(0, 5, home);
         }
         if (!value.empty() && value.front() == '/') {
             found = value; // the last line counts, as the shell reads it
