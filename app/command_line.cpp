@@ -25,10 +25,10 @@ InfoRequest InfoRequestFor(const QStringList& arguments) {
     if (arguments.size() != 1 || QFileInfo::exists(arguments[0])) {
         return InfoRequest::None;
     }
-    if (arguments[0] == QLatin1String("--help")) {
+    if (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h")) {
         return InfoRequest::Help;
     }
-    if (arguments[0] == QLatin1String("--version")) {
+    if (arguments[0] == QLatin1String("--version") || arguments[0] == QLatin1String("-v")) {
         return InfoRequest::Version;
     }
     return InfoRequest::None;
@@ -47,8 +47,8 @@ QString UsageText() {
         "                     \"Save WAV and Return\" saves it, writes WAV and ends\n"
         "  --jack-name NAME   the JACK client's name (default kettrik-orvalene)\n"
         "  --no-autoconnect   leave the JACK output unconnected at start\n"
-        "  --help             print this text and exit\n"
-        "  --version          print the version and exit\n"
+        "  -h, --help         print this text and exit\n"
+        "  -v, --version      print the version and exit\n"
         "\n"
         "With a JACK server running (PipeWire's too) the program is a JACK client: port\n"
         "\"out\" plays the sound, and a note-on at \"midi_in\" hits it. Otherwise playback\n"
@@ -63,7 +63,7 @@ QString UsageText() {
 
 QString VersionLine() {
     return QStringLiteral("kettrik-orvalene ") + QString::fromLatin1(VersionTextValue) +
-           QStringLiteral(" (build ") + QString::fromLatin1(BuildTextValue) + QStringLiteral(")\n");
+           QStringLiteral(" (Build ") + QString::fromLatin1(BuildTextValue) + QStringLiteral(")\n");
 }
 
 QString StripQuotes(const QString& path) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -104,6 +105,7 @@ CMainDialog::~CMainDialog() {
     // thread ends, before that file goes.
     delete render_.data();
     player_.SetDeviceFailureHandler({}); // waits for a report in progress
+    player_.SetDeviceRecoveryHandler({});
     // The pages are deleted after this window's own parts; a box losing the focus then must
     // not commit into a sound that is gone.
     envelopePage_->SetHost(nullptr);
@@ -142,8 +144,11 @@ void CMainDialog::BuildWindow() {
                                          std::pair{ui_.OscillatorTabRow, OscillatorTabRowHeight}}) {
         AddTabBody(client_, row, row->geometry(), units.Y(rowHeight));
     }
-    OscillatorTabs()->setIconSize(QSize(16, 16));
-    ParameterTabBar()->setIconSize(QSize(24, 24));
+    // The tab images grow with a font larger than the usual 9 points (12 pixels).
+    const int pixels = QFontInfo(client_->font()).pixelSize();
+    const auto scaled = [pixels](int side) { return std::max(side, side * pixels / 12); };
+    OscillatorTabs()->setIconSize(QSize(scaled(16), scaled(16)));
+    ParameterTabBar()->setIconSize(QSize(scaled(24), scaled(24)));
 
     const QPoint pageCorner = ui_.PageFrame->pos();
     envelopePage_ = new CEnvelopePage(settings_, sound_->Oscillators, client_);
@@ -173,6 +178,10 @@ void CMainDialog::ConnectSignals() {
         QMetaObject::invokeMethod(
             this, [this, deviceName, why] { ShowNoSoundDevice(deviceName, why); },
             Qt::QueuedConnection);
+    });
+    player_.SetDeviceRecoveryHandler([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { ShowSoundNotice({}); }, Qt::QueuedConnection);
     });
     connect(OscillatorTabs(), &QTabBar::currentChanged, this, &CMainDialog::OnOscillatorTabChosen);
     connect(ParameterTabBar(), &QTabBar::currentChanged, this, &CMainDialog::OnParameterTabChosen);

@@ -105,6 +105,7 @@ public:
     void FileOpen();
     bool Save();
     bool SaveAs();
+    bool DocumentIsTemplate() const;
     // File, Recent Sounds: opens the sound as Open does; one that is gone leaves the list.
     void OpenRecentSound(int index);
     void Exit();
@@ -165,6 +166,8 @@ public:
     RenderView* RenderArea() const { return renderView_; }
     // Tells the user, once per window, that Play cannot reach the sound device.
     void ShowNoSoundDevice(const QString& device, const QString& reason);
+    // The notice in the render view and in every open file dialog; empty takes it away.
+    void ShowSoundNotice(const QString& text);
     CBannerFlash* BannerFlash() const { return banner_; }
 
     QMenu* RecentSoundsMenu() const { return recentMenu_; }
@@ -249,7 +252,6 @@ private:
     int lastOscillatorTab_ = 0; // where a refused "New" puts the selection back
     bool needsRender_ = false;
     bool modified_ = false;
-    bool noSoundDeviceShown_ = false;
     QString documentPath_;
     TempWavFile tempWavFile_;
     DragFile dragFile_;

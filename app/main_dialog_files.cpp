@@ -2,8 +2,10 @@
 // sounds, sound files dropped on the window, Exit, the close box and Escape, each asking
 // before unsaved work is thrown away; the About box and the web pages.
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -17,6 +19,7 @@
 #include "model/sound_file.h"
 #include "platform/recent_sounds.h"
 #include "platform/settings_store.h"
+#include "platform/user_sounds_folder.h"
 #include "platform/web_opener.h"
 #include "resources/local_path.h"
 
@@ -79,8 +82,15 @@ void CMainDialog::FileOpen() {
     }
 }
 
+// A sound opened from a folder the user may not write (the installed examples) is a
+// template: it is saved under a new name, never over the original.
+bool CMainDialog::DocumentIsTemplate() const {
+    return !documentPath_.isEmpty() &&
+           !FolderIsWritable(LocalPath(QFileInfo(documentPath_).absolutePath()));
+}
+
 bool CMainDialog::Save() {
-    if (documentPath_.isEmpty()) {
+    if (documentPath_.isEmpty() || DocumentIsTemplate()) {
         return SaveAs();
     }
     CommitChanges();
@@ -96,8 +106,16 @@ bool CMainDialog::Save() {
 }
 
 bool CMainDialog::SaveAs() {
+    // A template's copy starts in the user's own sounds folder, under the template's name.
+    QString suggested;
+    if (DocumentIsTemplate()) {
+        if (const std::string own = MakeUserSoundsFolder(); !own.empty()) {
+            suggested = QDir(QFile::decodeName(own.c_str()))
+                            .absoluteFilePath(QFileInfo(documentPath_).fileName());
+        }
+    }
     CKettrikFileDialog dialog(
-        false, QString::fromLatin1(SoundExtension), QString(),
+        false, QString::fromLatin1(SoundExtension), suggested,
         CKettrikFileDialog::HideReadOnly | CKettrikFileDialog::OverwritePrompt,
         QString::fromLatin1(CKettrikFileDialog::SoundFilter), this, settings_, player_);
     if (dialog.exec() != QDialog::Accepted) {

@@ -25,6 +25,7 @@
 #include "engine/wav_writer.h"
 #include "integration/kettrik_file_dialog.h"
 #include "integration/render_job.h"
+#include "integration/sound_device_notice.h"
 #include "model/number_text.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
@@ -233,16 +234,17 @@ void CMainDialog::OnTempoTick() {
 }
 
 // Play goes on working without sound (renders, exports), so this is a note where the
-// waveform appears, not a box to dismiss; the device is retried silently at every Play.
+// waveform appears, not a box to dismiss. It stays there until a Play reaches the device, and
+// shows in an open file dialog too, since its Auto Play is often the first Play of all.
 void CMainDialog::ShowNoSoundDevice(const QString& device, const QString& reason) {
-    if (noSoundDeviceShown_) {
-        return;
+    ShowSoundNotice(NoSoundDeviceNotice(device, reason));
+}
+
+void CMainDialog::ShowSoundNotice(const QString& text) {
+    renderView_->ShowNotice(text);
+    for (CKettrikFileDialog* dialog : findChildren<CKettrikFileDialog*>()) {
+        dialog->ShowSoundNotice(text);
     }
-    noSoundDeviceShown_ = true;
-    renderView_->ShowNotice(
-        QStringLiteral("No sound: cannot open the audio device \"%1\" (%2). Set "
-                       "KETTRIK_AUDIO_DEVICE to another ALSA device, or install pipewire-alsa.")
-            .arg(device, reason));
 }
 
 void CMainDialog::TempoChanged() {

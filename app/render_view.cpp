@@ -15,6 +15,10 @@ namespace {
 // Often enough for the waveform to grow smoothly.
 constexpr int RepaintEveryMs = 30;
 const QColor WaveColour(0x00, 0x20, 0xC0);
+// What the box is for, as its tooltip says it while no notice stands in it.
+constexpr const char* ToolTipText =
+    "The rendered sound: Play draws its waveform here. Drag it out to a file manager, "
+    "sampler or DAW to take it as a WAV file.";
 
 } // namespace
 
@@ -26,6 +30,9 @@ RenderView::RenderView(QWidget* parent) : QFrame(parent) {
     setPalette(white);
     repaintTimer_.setInterval(RepaintEveryMs);
     connect(&repaintTimer_, &QTimer::timeout, this, &RenderView::DrawSegments);
+    setToolTip(QString::fromLatin1(ToolTipText));
+    setAccessibleName(QStringLiteral("Rendered sound"));
+    setAccessibleDescription(QString::fromLatin1(ToolTipText));
 }
 
 void RenderView::resizeEvent(QResizeEvent* event) {
@@ -67,8 +74,6 @@ std::shared_ptr<ProgressSink> RenderView::BeginRender(const Sound& sound) {
         image_ = QImage(contentsRect().size(), QImage::Format_RGB32);
     }
     image_.fill(Qt::white);
-    notice_.clear();
-    setToolTip(QString());
     RenderProgress setup{};
     SetupRenderProgress(setup, sound.Oscillators, sound.Count, sound.SampleFrequency, 0, 0,
                         image_.width(), image_.height());
@@ -175,7 +180,7 @@ void RenderView::Flash() {
 
 void RenderView::ShowNotice(const QString& text) {
     notice_ = text;
-    setToolTip(text);
+    setToolTip(text.isEmpty() ? QString::fromLatin1(ToolTipText) : text);
     update();
 }
 

@@ -55,7 +55,8 @@ public:
     // the drag); nothing is dragged when it returns an empty path.
     using DragSource = std::function<QString()>;
     void SetDragSource(DragSource source) { dragSource_ = std::move(source); }
-    // A line of text over the picture (also its tooltip), until the next render begins.
+    // A line of text over the picture (also its tooltip), kept through later renders until
+    // it is replaced; an empty text takes it away and gives the view its own tooltip back.
     void ShowNotice(const QString& text);
     const QString& Notice() const { return notice_; }
     // A short flash of the frame, for a hit played live.

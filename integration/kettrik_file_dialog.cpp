@@ -26,11 +26,13 @@
 #include "engine/temp_wav_file.h"
 #include "engine/wav_writer.h"
 #include "integration/render_job.h"
+#include "integration/sound_device_notice.h"
 #include "model/sound.h"
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/executable_path.h"
 #include "platform/settings_store.h"
+#include "platform/user_sounds_folder.h"
 #include "platform/wav_clip.h"
 #include "resources/local_path.h"
 #include "resources/resource_loader.h"
@@ -215,15 +217,45 @@ void CKettrikFileDialog::BuildPreviewPanel() {
         grid->setColumnMinimumWidth(
             0, std::max(0, previewPanel_.Comment->x() - grid->horizontalSpacing()));
     }
+    // Below the panel, across the dialog: the preview's Play is often the first Play of all,
+    // so a sound device that cannot be opened is told here, where the user is listening.
+    soundNotice_ = new QLabel(this);
+    soundNotice_->setObjectName(QStringLiteral("soundNotice"));
+    soundNotice_->setWordWrap(true);
+    soundNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    soundNotice_->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    soundNotice_->setMargin(4);
+    soundNotice_->hide();
+    if (auto* grid = qobject_cast<QGridLayout*>(QFileDialog::layout())) {
+        grid->addWidget(soundNotice_, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    ShowSoundNotice(NoSoundDeviceNotice(player_));
+}
+
+void CKettrikFileDialog::ShowSoundNotice(const QString& text) {
+    soundNotice_->setText(text);
+    soundNotice_->setVisible(!text.isEmpty());
+}
+
+QString CKettrikFileDialog::SoundNotice() const {
+    return soundNotice_->isHidden() ? QString() : soundNotice_->text();
 }
 
 // The folder of the last chosen file while it still exists; until the user has chosen one,
-// the example library, so a first Open shows sounds to try rather than the home folder.
+// the example library, so a first Open shows sounds to try rather than the home folder. A
+// save never starts in a folder the user may not write (the installed examples, opened a
+// moment ago): it starts in the user's own sounds folder, made on first use.
 void CKettrikFileDialog::RestoreLayout() {
+    const bool saving = acceptMode() == QFileDialog::AcceptSave;
     const QString lastFolder = QFile::decodeName(
         settings_.GetString(settings::FileDialog, settings::LastFolder, "").c_str());
-    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) {
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() &&
+        (!saving || FolderIsWritable(LocalPath(lastFolder)))) {
         setDirectory(lastFolder);
+    } else if (saving) {
+        if (const std::string own = MakeUserSoundsFolder(); !own.empty()) {
+            setDirectory(QFile::decodeName(own.c_str()));
+        }
     } else if (const std::string examples = InstalledExamplesFolder(); !examples.empty()) {
         setDirectory(QFile::decodeName(examples.c_str()));
     }
@@ -282,7 +314,9 @@ void CKettrikFileDialog::RememberLayout(bool accepted) {
     if (accepted) {
         const QString path = PathName();
         const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
-        if (StorableFolder(folder)) {
+        // A folder chosen for saving that refuses new files is not offered again.
+        const bool saving = acceptMode() == QFileDialog::AcceptSave;
+        if (StorableFolder(folder) && (!saving || FolderIsWritable(LocalPath(folder)))) {
             settings_.WriteString(settings::FileDialog, settings::LastFolder, LocalPath(folder));
         }
     }

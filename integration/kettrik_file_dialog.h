@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -57,6 +58,11 @@ public:
     void SetSoundPreviewer(SoundPreviewer previewer) { previewer_ = std::move(previewer); }
     void done(int result) override; // remembers the folder, the size and the columns
 
+    // A notice below the preview panel (that the sound device cannot be opened, say); an
+    // empty text hides it. A dialog opened while the device fails shows it from the start.
+    void ShowSoundNotice(const QString& text);
+    QString SoundNotice() const;
+
 protected:
     // Escape stops a preview that renders; otherwise it cancels the dialog as usual.
     void keyPressEvent(QKeyEvent* event) override;
@@ -79,6 +85,7 @@ private:
     AudioPlayer& player_;
     Ui::FileDialogPreviewPanel previewPanel_;
     SoundPreviewer previewer_;
+    QLabel* soundNotice_ = nullptr;
     QString defaultSuffix_; // as the caller gave it, without the dot
 
     struct Preview;

@@ -60,6 +60,8 @@ struct AudioPlayer::Worker {
     bool FailureReported = false;
     std::mutex HandlerMutex; // held while the handler is replaced or called
     DeviceFailureHandler OnDeviceFailure;
+    DeviceRecoveryHandler OnDeviceRecovery;
+    std::string FailureReason; // under Mutex: the reported failure's reason until an open
 
     void Run();
     void RunWith(PcmOutput& output);
@@ -114,7 +116,17 @@ void AudioPlayer::Worker::PlayClip(PcmOutput& output, const WavClip& clip,
             ReportOpenFailure(reason);
             return;
         }
-        FailureReported = false;
+        if (FailureReported) {
+            FailureReported = false;
+            {
+                std::lock_guard lock(Mutex);
+                FailureReason.clear();
+            }
+            std::lock_guard lock(HandlerMutex);
+            if (OnDeviceRecovery) {
+                OnDeviceRecovery();
+            }
+        }
     } else if (!output.Prepare()) {
         output.Close();
         std::fprintf(stderr, "kettrik: audio device \"%s\" stopped working\n", Device.c_str());
@@ -148,6 +160,10 @@ void AudioPlayer::Worker::ReportOpenFailure(const std::string& reason) {
         return;
     }
     FailureReported = true;
+    {
+        std::lock_guard lock(Mutex);
+        FailureReason = reason.empty() ? std::string("unknown error") : reason;
+    }
     std::fprintf(stderr, "kettrik: cannot open audio device \"%s\": %s\n", Device.c_str(),
                  reason.c_str());
     std::lock_guard lock(HandlerMutex);
@@ -169,6 +185,7 @@ AudioPlayer::~AudioPlayer() {
         // A worker left behind below must not call back into whoever owned the player.
         std::lock_guard handlerLock(worker_->HandlerMutex);
         worker_->OnDeviceFailure = nullptr;
+        worker_->OnDeviceRecovery = nullptr;
     }
     std::unique_lock lock(worker_->Mutex);
     worker_->Quit = true;
@@ -232,6 +249,16 @@ std::string AudioPlayer::CurrentPath() const {
 void AudioPlayer::SetDeviceFailureHandler(DeviceFailureHandler handler) {
     std::lock_guard lock(worker_->HandlerMutex);
     worker_->OnDeviceFailure = std::move(handler);
+}
+
+void AudioPlayer::SetDeviceRecoveryHandler(DeviceRecoveryHandler handler) {
+    std::lock_guard lock(worker_->HandlerMutex);
+    worker_->OnDeviceRecovery = std::move(handler);
+}
+
+std::string AudioPlayer::DeviceFailure() const {
+    std::lock_guard lock(worker_->Mutex);
+    return worker_->FailureReason;
 }
 
 const std::string& AudioPlayer::DeviceName() const {

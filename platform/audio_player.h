@@ -45,6 +45,13 @@ public:
     using DeviceFailureHandler =
         std::function<void(const std::string& device, const std::string& reason)>;
     void SetDeviceFailureHandler(DeviceFailureHandler handler);
+    // Called on the player's own thread when the device opens again after a reported failure,
+    // so a notice about it can go. Replaced and cleared as the failure handler is.
+    using DeviceRecoveryHandler = std::function<void()>;
+    void SetDeviceRecoveryHandler(DeviceRecoveryHandler handler);
+    // Why the device could not be opened, while that is so: from the reported failure until
+    // an open succeeds. Empty otherwise.
+    std::string DeviceFailure() const;
     // The device Play sends to.
     const std::string& DeviceName() const;
 

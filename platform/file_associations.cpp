@@ -292,6 +292,18 @@ bool InstalledEntryStartsAProgram(const std::string& desktopFileName) {
     return false;
 }
 
+// The type as an installed package defines it (the system's MIME database holds it): a user
+// copy would only shadow the installed one, and outlive it.
+bool InstalledMimeTypeExists(const std::string& mimeType) {
+    for (const fs::path& folder : SystemDataFolders()) {
+        std::error_code error;
+        if (fs::is_regular_file(folder / "mime" / (mimeType + ".xml"), error)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A user entry this program wrote itself: our name and no key we do not write. Anything
 // the user added or changed by hand makes it theirs, and it stays.
 bool IsGeneratedEntry(const fs::path& path, const FileTypeRegistration& registration) {
@@ -419,7 +431,13 @@ bool RegisterFileType(const FileTypeRegistration& registration) {
     }
     const fs::path package = MimePackagePath(registration);
     const fs::path entry = DesktopEntryPath(registration);
-    const Outcome packageOutcome = WriteIfDifferent(package, MimePackageText(registration));
+    Outcome packageOutcome = Outcome::Unchanged;
+    if (!InstalledMimeTypeExists(registration.MimeType)) {
+        packageOutcome = WriteIfDifferent(package, MimePackageText(registration));
+    } else if (ReadSmallFile(package) == MimePackageText(registration)) {
+        std::error_code error; // one this program wrote before the package was installed
+        packageOutcome = fs::remove(package, error) ? Outcome::Written : Outcome::Failed;
+    }
     Outcome entryOutcome = Outcome::Unchanged;
     if (!InstalledEntryStartsAProgram(registration.DesktopFileName)) {
         entryOutcome = WriteIfDifferent(entry, DesktopEntryText(registration));

@@ -16,6 +16,19 @@ namespace {
 // Settings values are read whole; this bounds what one value can bring in.
 constexpr std::size_t MaxSettingChars = 4096;
 
+// An absolute folder from the environment, else the given folder under the home folder;
+// empty when there is no home folder either.
+std::string FromEnvironmentOr(const char* variable, const char* underHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value == '/') {
+        return value;
+    }
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + underHome;
+}
+
+} // namespace
+
 // HOME, or when a session has none (started by a service, say) the account's own folder;
 // empty when neither is known.
 std::string HomeFolder() {
@@ -33,19 +46,6 @@ std::string HomeFolder() {
     }
     return {};
 }
-
-// An absolute folder from the environment, else the given folder under the home folder;
-// empty when there is no home folder either.
-std::string FromEnvironmentOr(const char* variable, const char* underHome) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value == '/') {
-        return value;
-    }
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + underHome;
-}
-
-} // namespace
 
 std::string ConfigHome() {
     return FromEnvironmentOr("XDG_CONFIG_HOME", "/.config");

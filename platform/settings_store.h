@@ -66,6 +66,8 @@ inline constexpr std::string_view ColumnWidths = "ColumnWidths";
 inline constexpr std::string_view JackAutoconnect = "JackAutoconnect";
 } // namespace settings
 
+// HOME, or the account's own folder when the session has none; empty when neither is known.
+std::string HomeFolder();
 // $XDG_CONFIG_HOME, or ~/.config; empty when there is no home folder to put it in.
 std::string ConfigHome();
 // $XDG_DATA_HOME, or ~/.local/share; empty likewise.

@@ -31,6 +31,19 @@ MenuItemTemplate ReadItem(const QJsonObject& o) {
     return item;
 }
 
+// The shortcut an item shows, kept apart from the text so that its name is the text alone.
+constexpr const char* ShownShortcutProperty = "kettrikShownShortcut";
+
+void ShowShortcuts(QMenu& menu, bool shown) {
+    for (QAction* action : menu.actions()) {
+        const QVariant shortcut = action->property(ShownShortcutProperty);
+        if (shortcut.isValid()) {
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcut(shown ? shortcut.value<QKeySequence>() : QKeySequence());
+        }
+    }
+}
+
 } // namespace
 
 MenuTemplate LoadMenuTemplate(int id) {
@@ -47,15 +60,40 @@ MenuTemplate LoadMenuTemplate(int id) {
 }
 
 void BuildMenuItems(QMenu* menu, const MenuItemTemplate& popup) {
+    bool labelled = false;
     for (const MenuItemTemplate& item : popup.Items) {
         if (item.Separator) {
             menu->addSeparator();
         } else if (item.IsPopup()) {
             BuildMenuItems(menu->addMenu(item.Text), item);
         } else {
-            QAction* action = menu->addAction(item.Text);
+            // The shortcut goes to the action, where the menu shows it in its own column and a
+            // screen reader tells it apart from the item's name. A shortcut text that is no key
+            // sequence ("Ctrl-V") stays in the text as written.
+            QString text = item.Text;
+            QKeySequence shortcut;
+            if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
+                const QString keys = text.mid(tab + 1);
+                const QKeySequence parsed(keys, QKeySequence::PortableText);
+                if (!parsed.isEmpty() && parsed.toString(QKeySequence::PortableText) == keys) {
+                    text.truncate(tab);
+                    shortcut = parsed;
+                }
+            }
+            QAction* action = menu->addAction(text);
             action->setData(item.Command);
+            if (!shortcut.isEmpty()) {
+                action->setProperty(ShownShortcutProperty, shortcut);
+                labelled = true;
+            }
         }
+    }
+    if (labelled) {
+        // The shortcuts only label the items: the window's accelerators do the work. They are
+        // set while the menu is open, when the window's own keys do not apply, so a key never
+        // has two owners (Qt would then run neither).
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { ShowShortcuts(*menu, true); });
+        QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] { ShowShortcuts(*menu, false); });
     }
 }
 
@@ -63,6 +101,13 @@ void BuildMenuBar(QMenuBar* bar, const MenuTemplate& menu) {
     for (const MenuItemTemplate& popup : menu.Popups) {
         BuildMenuItems(bar->addMenu(popup.Text), popup);
     }
+}
+
+QString MenuItemText(const QAction* action) {
+    const auto shortcut = action->property(ShownShortcutProperty).value<QKeySequence>();
+    return shortcut.isEmpty()
+               ? action->text()
+               : action->text() + QLatin1Char('\t') + shortcut.toString(QKeySequence::PortableText);
 }
 
 QAction* FindCommand(const QMenu* menu, int command) {

@@ -36,6 +36,9 @@ void BuildMenuItems(QMenu* menu, const MenuItemTemplate& popup);
 // Adds one menu per popup to the bar.
 void BuildMenuBar(QMenuBar* bar, const MenuTemplate& menu);
 
+// The item's text as the menu shows it, the shortcut after a "\t" as the resource has it.
+QString MenuItemText(const QAction* action);
+
 // The first action with this command id in the menu or its submenus, or null.
 QAction* FindCommand(const QMenu* menu, int command);
 

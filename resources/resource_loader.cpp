@@ -1,5 +1,8 @@
 #include "resources/resource_loader.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,9 +16,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSvgRenderer>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +30,25 @@
 namespace kettrik {
 
 namespace {
+
+// A screen reader reads a control's text; a box, a slider or an icon button shows none, so
+// the template names it (as its label says), and the tooltip serves as its description.
+// An up-down control's arrows are named after it.
+void NameForScreenReaders(QWidget* widget, const QString& name) {
+    if (name.isEmpty()) {
+        return;
+    }
+    widget->setAccessibleName(name);
+    if (qobject_cast<UpDownControl*>(widget) != nullptr) {
+        const QList<QToolButton*> arrows = widget->findChildren<QToolButton*>();
+        for (QToolButton* arrow : arrows) {
+            const bool up = arrow->arrowType() == Qt::UpArrow;
+            arrow->setAccessibleName(name + (up ? QStringLiteral(" up") : QStringLiteral(" down")));
+            arrow->setAccessibleDescription(up ? QStringLiteral("One step up")
+                                               : QStringLiteral("One step down"));
+        }
+    }
+}
 
 QJsonObject ReadJson(const QString& path) {
     QFile file(path);
@@ -76,6 +102,9 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, QButtonGroup*& r
         }
         button->setAutoDefault(false);
         button->setDefault(c.Default);
+        if (kind == QLatin1String("pushradio") || kind == QLatin1String("pushcheck")) {
+            FollowCheckedState(button);
+        }
         if (kind == QLatin1String("pushradio")) {
             button->setCheckable(true);
             if (c.Group || radioGroup == nullptr) {
@@ -197,6 +226,7 @@ DialogTemplate LoadDialogTemplate(int id) {
         c.Sunken = o.value(QLatin1String("sunken")).toBool();
         c.Scroll = o.value(QLatin1String("scroll")).toBool();
         c.NoTip = o.value(QLatin1String("notip")).toBool();
+        c.Accessible = o.value(QLatin1String("accessible")).toString();
         c.Min = o.value(QLatin1String("min")).toInt();
         c.Max = o.value(QLatin1String("max")).toInt();
         c.Icon = o.value(QLatin1String("icon")).toInt();
@@ -206,12 +236,12 @@ DialogTemplate LoadDialogTemplate(int id) {
     return layout;
 }
 
+// The desktop's size, however large: dialog units follow the font, so a user who needs
+// large text gets the whole window, its pages and the curve display scaled with it.
 QFont DialogFont() {
     QFont font = QApplication::font();
     const qreal points = font.pointSizeF();
-    if (points > 9.0) {
-        font.setPointSizeF(9.0);
-    } else if (points > 0 && points < 8.0) {
+    if (points > 0 && points < 8.0) {
         font.setPointSizeF(8.0);
     }
     return font;
@@ -261,6 +291,11 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const DialogTemplate& 
             rect.setHeight(std::max(units.Y(12), widget->sizeHint().height()));
         }
         widget->setGeometry(rect);
+        if (auto* button = qobject_cast<QPushButton*>(widget); button != nullptr && c.Icon != 0) {
+            // Icons grow with the button, so they stay legible with a large desktop font.
+            const int side = std::max(16, std::min(rect.width(), rect.height()) * 3 / 5);
+            button->setIconSize(QSize(side, side));
+        }
         widget->setVisible(c.Visible);
         // Labels, pictures, frames and group boxes let clicks through to the controls drawn
         // on them, as a person expects; only what the user works with takes the mouse.
@@ -276,6 +311,7 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const DialogTemplate& 
             if (!tip.isEmpty() && !passive && !c.NoTip) {
                 widget->setToolTip(tip);
             }
+            NameForScreenReaders(widget, c.Accessible);
         }
         created.push_back(widget);
     }
@@ -297,9 +333,94 @@ QIcon ResourceIcon(int id) {
     return ResourceImage(QString::number(id));
 }
 
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool DarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Button).lightness() < 128;
+}
+
 QIcon ResourceImage(const QString& name) {
     const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    if (!QFile::exists(path)) {
+        return {};
+    }
+    if (!DarkPalette(QApplication::palette())) {
+        return QIcon(path);
+    }
+    // On dark buttons the icons' dark blue, orange and grey strokes would hardly show: they
+    // are drawn in lighter tones of the same colours.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QIcon(path);
+    }
+    QByteArray svg = file.readAll();
+    for (const auto& [from, to] :
+         {std::pair{"#2b6fd6", "#8ab4f8"}, std::pair{"#1f6fd6", "#8ab4f8"},
+          std::pair{"#d9480f", "#ff8a50"}, std::pair{"#858585", "#b8b8b8"},
+          std::pair{"#7a7a7a", "#b8b8b8"}, std::pair{"#8a8a8a", "#b8b8b8"}}) {
+        svg.replace(from, to);
+    }
+    QSvgRenderer renderer(svg);
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 96, 128}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void FollowCheckedState(QPushButton* button) {
+    // A checked push button must stand out from its neighbours (the chosen waveform, the
+    // oscillator's state): its face takes the palette's highlight, made lighter or darker
+    // until it differs from an unchecked face by at least 3:1.
+    QObject::connect(button, &QAbstractButton::toggled, button, [button](bool checked) {
+        QPalette palette = QApplication::palette(button);
+        if (checked) {
+            const QColor unchecked = palette.color(QPalette::Button);
+            const bool dark = DarkPalette(palette);
+            QColor face = palette.color(QPalette::Highlight);
+            for (int step = 0; step < 20 && ContrastRatio(face, unchecked) < 3.3; ++step) {
+                face = dark ? face.lighter(112) : face.darker(112);
+            }
+            const QColor text = ContrastRatio(face, Qt::black) > ContrastRatio(face, Qt::white)
+                                    ? QColor(Qt::black)
+                                    : QColor(Qt::white);
+            palette.setColor(QPalette::Button, face);
+            palette.setColor(QPalette::ButtonText, text);
+            // The icon's colours would be lost on that face: checked, it is drawn in the
+            // text's colour.
+            if (!button->icon().isNull() && !button->property("kettrikCheckedIcon").toBool()) {
+                const QIcon original = button->icon();
+                QIcon icon;
+                for (const int side : {16, 24, 32, 48, 64, 96, 128}) {
+                    icon.addPixmap(original.pixmap(QSize(side, side)), QIcon::Normal, QIcon::Off);
+                    QPixmap shape = original.pixmap(QSize(side, side));
+                    QPainter painter(&shape);
+                    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    painter.fillRect(shape.rect(), text);
+                    painter.end();
+                    icon.addPixmap(shape, QIcon::Normal, QIcon::On);
+                }
+                button->setIcon(icon);
+                button->setProperty("kettrikCheckedIcon", true);
+            }
+        }
+        button->setPalette(palette);
+    });
 }
 
 UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {

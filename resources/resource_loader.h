@@ -8,15 +8,19 @@
 
 #include <functional>
 
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QIcon>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
 class QWidget;
+
+class QPushButton;
 
 namespace kettrik {
 
@@ -39,6 +43,7 @@ struct ControlTemplate {
     bool Sunken = false;
     bool Scroll = false;  // tab row scrolls when the tabs do not fit
     bool NoTip = false;   // no tooltip although the string table has one for the id
+    QString Accessible;   // what a screen reader calls a control that shows no text of its own
     int Min = 0, Max = 0; // slider range
     int Icon = 0;         // icon resource id shown by the control
     int Buddy = 0;        // spin control's edit box
@@ -55,7 +60,7 @@ struct DialogTemplate {
 // The layout with this resource id; an empty template (Id 0) if there is none.
 DialogTemplate LoadDialogTemplate(int id);
 
-// The font dialogs are laid out with: the platform's normal UI font at 8 to 9 points.
+// The font dialogs are laid out with: the platform's normal UI font, at least 8 points.
 QFont DialogFont();
 
 // Dialog units -> pixels for one font.
@@ -94,6 +99,13 @@ QString ResourceString(int id);
 QIcon ResourceIcon(int id);
 // A named image (":/icons/<name>.svg"): tab images and the like.
 QIcon ResourceImage(const QString& name);
+
+// The contrast of two colours as WCAG measures it, from 1 (the same) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// Whether the palette's buttons are dark (a dark desktop scheme).
+bool DarkPalette(const QPalette& palette);
+// Gives a checkable push button a face that stands out when it is checked.
+void FollowCheckedState(QPushButton* button);
 
 } // namespace kettrik
 

@@ -31,6 +31,8 @@ share="$root/share"
 
 for program in kettrik-orvalene kettrik-render assoc-registrar; do
     check "$program is installed and executable" test -x "$root/bin/$program"
+    # Only system libraries: no RUNPATH that could pick up a library from beside the program.
+    check "$program carries no RUNPATH" bash -c '! readelf -d "$1" | grep -qE "RPATH|RUNPATH"' _ "$root/bin/$program"
 done
 desktop="$share/applications/example.kettrik.Orvalene.desktop"
 metainfo="$share/metainfo/example.kettrik.Orvalene.metainfo.xml"
@@ -64,6 +66,12 @@ for page in kettrik-orvalene kettrik-render assoc-registrar; do
 done
 check "the renderer's page documents --version" grep -q 'version' "$share/man/man1/kettrik-render.1"
 
+# The licences and the README, where distributions keep a package's documentation.
+doc="$share/doc/kettrik-orvalene"
+for file in LICENSE LICENSES/CC0-1.0.txt README.md; do
+    check "doc/kettrik-orvalene/$file is installed" cmp -s "$source_dir/$file" "$doc/$file"
+done
+
 # Icons: a PNG of each size beside the scalable one, each really that size.
 png_size() { python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); assert d[:8]==b"\x89PNG\r\n\x1a\n"; print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"; }
 export -f png_size
@@ -81,8 +89,18 @@ check "the examples' generator is not installed" test ! -e "$examples/make_examp
 
 # --help and --version answer without a window, from an empty folder.
 mkdir -p "$work/run"
-check "--version prints the version" bash -c 'cd "$1" && "$2" --version | grep -qx "kettrik-orvalene 5.01 (build 54)"' _ "$work/run" "$root/bin/kettrik-orvalene"
+check "--version prints the version" bash -c 'cd "$1" && "$2" --version | grep -qx "kettrik-orvalene 5.01 (Build 54)"' _ "$work/run" "$root/bin/kettrik-orvalene"
 check "--help names the installed examples" bash -c 'cd "$1" && "$2" --help | grep -qxF "Example sounds: $3"' _ "$work/run" "$root/bin/kettrik-orvalene" "$examples"
+
+# Every option a program's --help names is documented in its manual page.
+for program in kettrik-orvalene kettrik-render; do
+    options=$(cd "$work/run" && ASAN_OPTIONS=detect_leaks=0 "$root/bin/$program" --help 2>&1 |
+        grep -oE '^ +-{1,2}[a-z]+(, --[a-z]+)?' | grep -oE -- '-{1,2}[a-z]+')
+    check "$program --help names its options" test -n "$options"
+    for option in $options; do
+        check "$program.1 documents $option" grep -qF -- "${option//-/\\-}" "$share/man/man1/$program.1"
+    done
+done
 
 # The MIME package as the desktop compiles it: both extensions, any case (the default).
 cp -r "$share/mime" "$work/mime"
@@ -110,17 +128,19 @@ if [ -d "$build/lib/lv2" ]; then # built with the instrument
         test -f "$share/kettrik-orvalene/examples/samples/knock.wav"
 fi
 
-# A newcomer's first minute, with the sources and the build tree out of reach (a private
-# mount namespace lays an empty folder over them): start the installed program in an empty
-# folder on a virtual X display, press Ctrl+O, type the example's bare name and Enter (which
-# only finds it if the dialog opened in the installed examples), then Enter to play. The
-# ALSA "file" device captures what playback sends; it must hold the example's render with
-# its knock, as the installed renderer makes it.
+# A newcomer's first minute, as a normal user (nobody) who may not write the installed files,
+# with the sources and the build tree out of reach (a private mount namespace lays an empty
+# folder over them): start the installed program in an empty folder on a virtual X display,
+# press Ctrl+O, type the example's bare name and Enter (which only finds it if the dialog
+# opened in the installed examples), then Enter to play. The ALSA "file" device captures what
+# playback sends; it must hold the example's render with its knock, as the installed renderer
+# makes it. Then Normalize and Ctrl+S: the example is a template, so the save dialog offers
+# its name in the user's own sounds folder, and Enter saves the copy there.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && unshare -m true 2>/dev/null; then
     home="$work/home"
     mkdir -p "$home"
     printf 'pcm.kettrik_capture {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' \
-        "$work/capture.raw" >"$home/.asoundrc"
+        "$home/capture.raw" >"$home/.asoundrc"
     ASAN_OPTIONS=detect_leaks=0 "$root/bin/kettrik-render" "$examples/sample_knock.ktu" "$work/expected.wav" >/dev/null
     # The same sound without its sample beside it: what a program that missed the knock plays.
     mkdir -p "$work/bare"
@@ -138,9 +158,13 @@ trap 'kill $xvfb 2>/dev/null' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 cd "$work/run"
+as_user=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
     XDG_RUNTIME_DIR="$work/home" QT_QPA_PLATFORM=xcb KETTRIK_AUDIO_DEVICE=kettrik_capture \
-    ASAN_OPTIONS=detect_leaks=0 "$root/bin/kettrik-orvalene" >"$work/program.log" 2>&1 &
+    ASAN_OPTIONS=detect_leaks=0 "${as_user[@]}" "$root/bin/kettrik-orvalene" >"$work/program.log" 2>&1 &
 program=$!
 trap 'kill $program $xvfb 2>/dev/null' EXIT
 window=$(timeout 60 xdotool search --sync --onlyvisible --name 'Kettrik Orvalene 5.01')
@@ -160,7 +184,7 @@ for _ in $(seq 100); do
 done
 sleep 1
 xdotool windowfocus --sync "$window" key Return
-python3 - "$work/expected.wav" "$work/capture.raw" <<'PY'
+python3 - "$work/expected.wav" "$work/home/capture.raw" <<'PY'
 import sys, time
 expected = open(sys.argv[1], "rb").read()[44:]
 for _ in range(150):
@@ -172,12 +196,26 @@ for _ in range(150):
     time.sleep(0.1)
 sys.exit(1)
 PY
+xdotool windowfocus --sync "$window" key ctrl+m
+sleep 2
+xdotool windowfocus --sync "$window" key ctrl+s
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Save As$')
+dialog=${dialog%%$'
+'*}
+sleep 1
+xdotool windowfocus --sync "$dialog" key Return
+copy="$work/home/Kettrik Orvalene/sample_knock.ktu"
+for _ in $(seq 100); do [ -s "$copy" ] && break; sleep 0.1; done
+[ -s "$copy" ] && ! cmp -s "$copy" "$root/share/kettrik-orvalene/examples/sample_knock.ktu"
 SCRIPT
-    check "the installed program opens the installed example first and plays it with its knock" \
+    # nobody reaches the installation, the empty folder and a home of its own.
+    chmod a+rx "$work" "$work/run"
+    [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$home"
+    check "the installed program opens the installed example first, plays it with its knock, and saves the edited copy in the user's sounds folder" \
         unshare -m --propagation private bash "$work/first_minute.sh" "$work" "$root" "$source_dir"
-    if [ -f "$work/capture.raw" ] && [ -f "$work/no_knock.wav" ] &&
+    if [ -f "$home/capture.raw" ] && [ -f "$work/no_knock.wav" ] &&
         python3 -c 'import sys; sys.exit(0 if open(sys.argv[1],"rb").read()[44:] in open(sys.argv[2],"rb").read() else 1)' \
-            "$work/no_knock.wav" "$work/capture.raw"; then
+            "$work/no_knock.wav" "$home/capture.raw"; then
         echo "note: the program played the example without its knock: the sample beside the sound was not found" >&2
     fi
 else

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include "engine/wav_writer.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
+#include "resources/menu_resources.h"
 #include "resources/resource_ids.h"
 
 using namespace kettrik;
@@ -39,7 +42,7 @@ const QString Product = QStringLiteral("Kettrik Orvalene 5.01");
 QStringList MenuTexts(const QMenu* menu) {
     QStringList texts;
     for (const QAction* action : menu->actions()) {
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        texts << (action->isSeparator() ? QStringLiteral("-") : MenuItemText(action));
     }
     return texts;
 }
@@ -77,12 +80,14 @@ class CommandsTest : public QObject {
     Q_OBJECT
 private slots:
     void menuBarStandsAboveTheWindow();
+    void menusAnswerTheKeyboard();
     void titleFollowsEditsSavesAndUndo();
     void saveQuestionAnswers();
     void closeBoxAsksOnce();
     void waveformEditsAreNotLostOnTheWayOut();
     void failedSaveKeepsTheSoundUnsaved();
     void unwritableSoundIsRefused();
+    void anExampleIsSavedAsACopyInTheUsersFolder();
     void failedWritesSayWhy_data();
     void failedWritesSayWhy();
     void sampleIsFoundBesideTheSound();
@@ -100,10 +105,10 @@ void CommandsTest::menuBarStandsAboveTheWindow() {
     for (const QAction* action : bar->actions()) {
         titles << action->text();
     }
-    QCOMPARE(titles, (QStringList{"File", "&Edit", "Special", "Web", "Help"}));
-    QCOMPARE(MenuTexts(Popup(bar, "File")),
-             (QStringList{"&New\tCtrl+N", "Open...\tCtrl+O", "&Save\tCtrl+S", "S&ave as...",
-                          "Recent Sounds", "-", "E&xit"}));
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "Spe&cial", "&Web", "&Help"}));
+    QCOMPARE(MenuTexts(Popup(bar, "&File")),
+             (QStringList{"&New\tCtrl+N", "Open...\tCtrl+O", "&Save\tCtrl+S",
+                          "S&ave as...\tCtrl+Shift+S", "Recent Sounds", "-", "E&xit\tCtrl+Q"}));
     QCOMPARE(
         MenuTexts(Popup(bar, "&Edit")),
         (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
@@ -115,6 +120,49 @@ void CommandsTest::menuBarStandsAboveTheWindow() {
             bar->geometry().bottom());
 }
 
+// Alt and a title's letter open its menu; Save As and Exit have their usual keys; a screen
+// reader hears each item's name without the shortcut, which it learns apart.
+void CommandsTest::menusAnswerTheKeyboard() {
+    Window w;
+    QMenuBar* bar = w.Dialog->MenuBar();
+    const struct {
+        Qt::Key Letter;
+        const char* Title;
+    } titles[] = {{Qt::Key_F, "&File"},
+                  {Qt::Key_E, "&Edit"},
+                  {Qt::Key_C, "Spe&cial"},
+                  {Qt::Key_W, "&Web"},
+                  {Qt::Key_H, "&Help"}};
+    for (const auto& title : titles) {
+        QMenu* menu = Popup(bar, QString::fromLatin1(title.Title));
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), title.Letter, Qt::AltModifier);
+        QTRY_VERIFY2(menu->isVisible(), title.Title);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(reader != nullptr);
+        for (int i = 0; i < reader->childCount(); ++i) {
+            const QString name = reader->child(i)->text(QAccessible::Name);
+            QVERIFY2(!name.contains(QLatin1Char('\t')) && !name.contains(QLatin1String("Ctrl")),
+                     qPrintable(name));
+        }
+        if (menu == Popup(bar, "&File")) { // the shortcut, told apart
+            QCOMPARE(reader->child(0)->text(QAccessible::Accelerator), QStringLiteral("Ctrl+N"));
+        }
+        menu->close();
+    }
+    // Ctrl+Shift+S asks for a file as Save As does; Ctrl+Q leaves as Exit does.
+    Edit(w);
+    const QString path = w.Folder.filePath(QStringLiteral("keys.ktu"));
+    ChooseFile(path);
+    QVERIFY(w.Activate());
+    QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(QFile::exists(path));
+    QCOMPARE(w.Dialog->DocumentPath(), path);
+    QVERIFY(w.Activate());
+    QTest::keyClick(w.Dialog.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!w.Dialog->isVisible());
+}
+
 void CommandsTest::titleFollowsEditsSavesAndUndo() {
     Window w;
     QCOMPARE(w.Title(), Product + " [untitled]");
@@ -123,7 +171,7 @@ void CommandsTest::titleFollowsEditsSavesAndUndo() {
     const QString path = w.Folder.filePath(QStringLiteral("a folder with blanks/my kick.ktu"));
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     ChooseFile(path);
-    ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "S&ave as...\tCtrl+Shift+S"});
     QCOMPARE(w.Title(), Product + " [" + path + "]"); // the whole path, as chosen
     QVERIFY(QFile::exists(path));
     QVERIFY(!w.Dialog->Modified());
@@ -143,7 +191,7 @@ void CommandsTest::saveQuestionAnswers() {
     {
         // Nothing to save: Exit ends at once.
         Window w;
-        ChooseMenuItem(w.Dialog->MenuBar(), {"File", "E&xit"});
+        ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "E&xit\tCtrl+Q"});
         QCOMPARE(w.Dialog->result(), int{QDialog::Accepted});
         QVERIFY(!w.Dialog->isVisible());
     }
@@ -152,7 +200,7 @@ void CommandsTest::saveQuestionAnswers() {
         Window w;
         w.ClickTab(1);
         const auto answer = AnswerMessageBox(QMessageBox::No);
-        ChooseMenuItem(w.Dialog->MenuBar(), {"File", "&New\tCtrl+N"});
+        ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "&New\tCtrl+N"});
         QVERIFY(answer->Shown);
         QCOMPARE(answer->Text, question);
         QCOMPARE(answer->Caption, Product + " wonders...");
@@ -166,7 +214,7 @@ void CommandsTest::saveQuestionAnswers() {
         Window w;
         w.ClickTab(1);
         const auto answer = AnswerMessageBox(QMessageBox::Cancel);
-        ChooseMenuItem(w.Dialog->MenuBar(), {"File", "E&xit"});
+        ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "E&xit\tCtrl+Q"});
         QVERIFY(answer->Shown);
         QVERIFY(w.Dialog->isVisible());
         QCOMPARE(w.Dialog->CurrentSound().Count, 2);
@@ -225,11 +273,11 @@ void CommandsTest::waveformEditsAreNotLostOnTheWayOut() {
     } ways[] = {
         {"Exit",
          [](Window& w) {
-             ChooseMenuItem(w.Dialog->MenuBar(), {"File", "E&xit"});
+             ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "E&xit\tCtrl+Q"});
          }},
         {"New",
          [](Window& w) {
-             ChooseMenuItem(w.Dialog->MenuBar(), {"File", "&New\tCtrl+N"});
+             ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "&New\tCtrl+N"});
          }},
         {"Escape", [](Window& w) { QTest::keyClick(w.Dialog.get(), Qt::Key_Escape); }},
         {"close box", [](Window& w) { w.Dialog->close(); }},
@@ -260,7 +308,7 @@ void CommandsTest::failedSaveKeepsTheSoundUnsaved() {
 
     ChooseFile(unwritable);
     auto told = AnswerMessageBox(QMessageBox::Ok);
-    ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "S&ave as...\tCtrl+Shift+S"});
     QVERIFY2(told->Text.contains(unwritable + ": Not a directory"), qPrintable(told->Text));
     QVERIFY(w.Dialog->Modified());
     QCOMPARE(w.Dialog->DocumentPath(), Examples + "/clap.ktu"); // still the file it came from
@@ -270,7 +318,7 @@ void CommandsTest::failedSaveKeepsTheSoundUnsaved() {
     AnswerMessageBox(QMessageBox::Yes);
     ChooseFile(unwritable);
     told = AnswerMessageBox(QMessageBox::Ok);
-    ChooseMenuItem(w.Dialog->MenuBar(), {"File", "E&xit"});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "E&xit\tCtrl+Q"});
     QVERIFY(told->Shown);
     QVERIFY(w.Dialog->isVisible());
     QVERIFY(w.Dialog->Modified());
@@ -330,6 +378,136 @@ void CommandsTest::unwritableSoundIsRefused() {
     }
 }
 
+namespace {
+
+// Runs this test program's one test again as nobody, since permissions do not bind root; true
+// when it ran (and passed) that way, false when the caller is not root and goes on itself.
+bool RanAsNobody(const char* test) {
+    if (::geteuid() != 0) {
+        return false;
+    }
+    QTemporaryDir shared; // where nobody's temporary folders go
+    QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadOther | QFile::WriteOther |
+                                             QFile::ExeOther);
+    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), shared.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                            QCoreApplication::applicationFilePath(), test});
+    if (!child.waitForStarted()) {
+        QTest::qSkip("setpriv is not available", __FILE__, __LINE__);
+        return true;
+    }
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        QTest::qFail(child.readAll().constData(), __FILE__, __LINE__);
+    }
+    return true;
+}
+
+// What the save dialog shows when it opens: its folder and the name in its name box.
+struct SaveDialogSeen {
+    QString Folder;
+    QString Name;
+};
+
+// Answers the next file dialog as a person does who takes what it offers: notes its folder
+// and name, then presses Enter in the name box.
+std::shared_ptr<SaveDialogSeen> TakeOfferedFile() {
+    auto seen = std::make_shared<SaveDialogSeen>();
+    WhenShown<QFileDialog>([seen](QFileDialog* dialog) {
+        seen->Folder = dialog->directory().absolutePath();
+        seen->Name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        // The platform here does not activate a modal dialog by itself.
+        QApplication::setActiveWindow(dialog);
+        (void)QTest::qWaitForWindowActive(dialog);
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ClickThroughWindow(nameBox);
+        QTest::keyClick(nameBox, Qt::Key_Return);
+    });
+    return seen;
+}
+
+// Notes the folder the next file dialog opens in, then cancels it.
+std::shared_ptr<SaveDialogSeen> LookAndCancel() {
+    auto seen = std::make_shared<SaveDialogSeen>();
+    WhenShown<QFileDialog>([seen](QFileDialog* dialog) {
+        seen->Folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    return seen;
+}
+
+} // namespace
+
+// An example opened from a folder the user may not write (as the installed examples are) is
+// a template: Save offers the user's own sounds folder, made on first use, with the example's
+// name, and never writes over the example; Write WAV starts there too, and a read-only folder
+// is never where a later save starts.
+void CommandsTest::anExampleIsSavedAsACopyInTheUsersFolder() {
+    if (RanAsNobody("anExampleIsSavedAsACopyInTheUsersFolder")) {
+        return;
+    }
+    const QTemporaryDir installed;
+    const QString example = installed.filePath(QStringLiteral("kick.ktu"));
+    QVERIFY(QFile::copy(Examples + "/kick.ktu", example));
+    QVERIFY(QFile::setPermissions(installed.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+    const QString before = ReadFileText(example);
+    const QString own = QDir::home().filePath(QStringLiteral("Kettrik Orvalene"));
+    QVERIFY(!QFileInfo::exists(own));
+    {
+        Window w;
+        // The user opens the example through File Open, so the dialog remembers its folder.
+        ChooseFile(example);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(w.Dialog->DocumentPath(), example);
+        Edit(w);
+
+        auto seen = TakeOfferedFile();
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(seen->Folder, own);
+        QCOMPARE(seen->Name, QStringLiteral("kick.ktu"));
+        const QString copy = own + "/kick.ktu";
+        QCOMPARE(w.Dialog->DocumentPath(), copy);
+        QVERIFY(!w.Dialog->Modified());
+        QCOMPARE(ReadFileText(example), before);
+        QVERIFY(ReadFileText(copy) != before); // the edit went into the copy
+
+        // The copy is the user's own: the next Save writes it without a dialog.
+        Edit(w);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w.Dialog->Modified());
+    }
+    {
+        // A new session that opened the example last: the remembered folder is read-only.
+        Window w;
+        ChooseFile(example);
+        QVERIFY(w.Activate());
+        QTest::keyClick(w.Dialog.get(), Qt::Key_O, Qt::ControlModifier);
+        auto seen = LookAndCancel();
+        w.Click(w.Controls().WriteWav);
+        QCOMPARE(seen->Folder, own);
+
+        // A save chosen into the read-only folder fails, and is not where the next one starts.
+        ChooseFile(installed.filePath(QStringLiteral("mine.ktu")));
+        auto told = AnswerMessageBox(QMessageBox::Ok);
+        ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "S&ave as...\tCtrl+Shift+S"});
+        QVERIFY(told->Shown);
+        seen = LookAndCancel();
+        ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "S&ave as...\tCtrl+Shift+S"});
+        QCOMPARE(seen->Folder, own);
+    }
+    QVERIFY(QFile::setPermissions(installed.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
 // Every failed write names the file and says why, and the sound stays marked unsaved.
 void CommandsTest::failedWritesSayWhy_data() {
     QTest::addColumn<bool>("wav");
@@ -358,7 +536,7 @@ void CommandsTest::failedWritesSayWhy() {
         QVERIFY(ClickThroughWindow(w.Controls().WriteWav));
         QVERIFY(w.WaitForRender());
     } else {
-        ChooseMenuItem(w.Dialog->MenuBar(), {"File", "S&ave as..."});
+        ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "S&ave as...\tCtrl+Shift+S"});
     }
     QVERIFY(replace->Shown);
     QTRY_VERIFY(told->Shown);
@@ -427,7 +605,7 @@ void CommandsTest::openWhileModifiedAsksFirst() {
 
     ChooseFile(Examples + "/cowbell.ktu");
     answer = AnswerMessageBox(QMessageBox::No);
-    ChooseMenuItem(w.Dialog->MenuBar(), {"File", "Open...\tCtrl+O"});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "Open...\tCtrl+O"});
     QCOMPARE(w.Dialog->DocumentPath(), Examples + "/cowbell.ktu");
     QVERIFY(!w.Dialog->Modified());
     // Playing what was opened is no edit: no step, no "*".
@@ -457,7 +635,7 @@ void CommandsTest::sampleFrequencyCheckMarks() {
     }
     Window w;
     QCOMPARE(SampleFrequencyChecks(w), (QList<bool>{true, false, false}));
-    ChooseMenuItem(w.Dialog->MenuBar(), {"Special", "Sample Frequency", "48000"});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"Spe&cial", "Sample Frequency", "48000"});
     QCOMPARE(SampleFrequencyChecks(w), (QList<bool>{false, false, true}));
     QCOMPARE(w.Dialog->CurrentSound().SampleFrequency, 48000);
     QVERIFY(w.Dialog->Modified());
@@ -466,20 +644,30 @@ void CommandsTest::sampleFrequencyCheckMarks() {
 void CommandsTest::aboutBoxAndItsWebButton() {
     Window w;
     QString caption, title, button;
+    QStringList shown;
     WhenShown<QDialog>([&](QDialog* about) {
         caption = about->windowTitle();
         const Ui::AboutBox& ui = qobject_cast<CAboutDialog*>(about)->Controls();
         title = ui.TitleText->text();
         QPushButton* web = ui.WebButton;
         button = web->text();
+        for (const QLabel* label : about->findChildren<QLabel*>()) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(needed <= label->contentsRect().width(), qPrintable(label->text()));
+            shown << label->text();
+        }
         SaveScreenshot(about, QStringLiteral("about-box"));
         test::ClickThroughWindow(web);
         test::ClickThroughWindow(ui.OkButton);
     });
-    ChooseMenuItem(w.Dialog->MenuBar(), {"Help", "About Kettrik Orvalene 5.0"});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&Help", "About Kettrik Orvalene 5.0"});
     QCOMPARE(caption, QStringLiteral("About Kettrik Orvalene"));
     QCOMPARE(title, QStringLiteral("Kettrik Orvalene 5.01 (Build 54)"));
     QCOMPARE(button, QStringLiteral("www.kettrik.example"));
+    // The licence, and that there is no warranty, as free software's About boxes say.
+    const QString said = shown.join(QLatin1Char(' '));
+    QVERIFY2(said.contains(QLatin1String("GNU GPL, version 3 or later")), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("no warranty")), qPrintable(said));
     QCOMPARE(opener->Wait(1), QStringList{"http://www.kettrik.example?KettrikVersion=54&Link=1"});
 }
 
@@ -488,16 +676,16 @@ void CommandsTest::webPagesCarryBuildAndConnection() {
         QStringList Path;
         QString Address;
     } links[] = {
-        {{"Special", "Pattermoor\tCtrl+B"}, "http://www.kettrik.example/ptm"},
-        {{"Web", "The Author", "Homepage  -  www.kettrik.example"}, "http://www.kettrik.example/"},
-        {{"Web", "The Author", "Music by the man who wrote Kettrik"},
+        {{"Spe&cial", "Pattermoor\tCtrl+B"}, "http://www.kettrik.example/ptm"},
+        {{"&Web", "The Author", "Homepage  -  www.kettrik.example"}, "http://www.kettrik.example/"},
+        {{"&Web", "The Author", "Music by the man who wrote Kettrik"},
          "http://music.quorr.example/quorr/"},
-        {{"Web", "The Author", "More software by said guy..."},
+        {{"&Web", "The Author", "More software by said guy..."},
          "http://www.kettrik.example/warez.html"},
-        {{"Web", "Kettrik", "Get Latest Version"}, "http://www.kettrik.example/kettrik.html"},
-        {{"Web", "Kettrik", "Kettrik Sound Library"}, "http://www.kettrik.example/library/"},
-        {{"Web", "Kettrik", "Kettrik CHAT"}, "http://www.kettrik.example/chat/"},
-        {{"Help", "Heeeellp!!!!!\tF1"}, "http://www.kettrik.example/kettrik/documentation.html"},
+        {{"&Web", "Kettrik", "Get Latest Version"}, "http://www.kettrik.example/kettrik.html"},
+        {{"&Web", "Kettrik", "Kettrik Sound Library"}, "http://www.kettrik.example/library/"},
+        {{"&Web", "Kettrik", "Kettrik CHAT"}, "http://www.kettrik.example/chat/"},
+        {{"&Help", "Heeeellp!!!!!\tF1"}, "http://www.kettrik.example/kettrik/documentation.html"},
     };
     Window w;
     for (const auto& link : links) {
@@ -525,13 +713,13 @@ void CommandsTest::webPagesCarryBuildAndConnection() {
 
 void CommandsTest::screenshots() {
     Window w;
-    QMenu* web = Popup(w.Dialog->MenuBar(), "Web");
+    QMenu* web = Popup(w.Dialog->MenuBar(), "&Web");
     test::ClickThroughWindow(w.Dialog->MenuBar(), Qt::LeftButton, {},
                              w.Dialog->MenuBar()->actionGeometry(web->menuAction()).center());
     QTRY_VERIFY(web->isVisible());
     SaveScreenshot(web, QStringLiteral("menu-web"));
     web->close();
-    QMenu* special = Popup(w.Dialog->MenuBar(), "Special");
+    QMenu* special = Popup(w.Dialog->MenuBar(), "Spe&cial");
     test::ClickThroughWindow(w.Dialog->MenuBar(), Qt::LeftButton, {},
                              w.Dialog->MenuBar()->actionGeometry(special->menuAction()).center());
     QTRY_VERIFY(special->isVisible());

@@ -64,7 +64,7 @@ QList<bool> ContextMenu(Window& w, int tab, const QString& item) {
         timer->deleteLater();
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
-            if (action->text() == item) {
+            if (kettrik::MenuItemText(action) == item) {
                 chosen = action;
             }
             if (action->isCheckable()) {
@@ -143,7 +143,7 @@ void EditingTest::undoRevertsTwoFarApartEditsAtOnce() {
 void EditingTest::undoOfASampleFrequencyChange() {
     Window w;
     w.ClickTab(0);
-    ChooseMenuItem(w.Dialog->MenuBar(), {"Special", "Sample Frequency", "44100"});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"Spe&cial", "Sample Frequency", "44100"});
     QCOMPARE(w.Dialog->CurrentSound().SampleFrequency, 44100);
     QVERIFY(w.Dialog->MenuCommand(command::SampleFrequency44100)->isChecked());
     ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Undo\tCtrl+Z"});
@@ -232,7 +232,7 @@ void EditingTest::redoFromTheMenuAndBothKeys() {
     ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Undo\tCtrl+Z"});
     QVERIFY(redo->isEnabled());
     const auto answer = AnswerMessageBox(QMessageBox::No);
-    ChooseMenuItem(w.Dialog->MenuBar(), {"File", "&New\tCtrl+N"});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "&New\tCtrl+N"});
     QVERIFY(!redo->isEnabled());
     QVERIFY(!w.Dialog->MenuCommand(command::EditUndo)->isEnabled());
 }
@@ -372,7 +372,7 @@ void EditingTest::copyAndPasteKeepThePastedReferences() {
     QCOMPARE(FmReferences(w), (QList<int>{0, -1, 1, -1}));
     // The clipboard outlives File New.
     AnswerMessageBox(QMessageBox::No);
-    ChooseMenuItem(w.Dialog->MenuBar(), {"File", "&New\tCtrl+N"});
+    ChooseMenuItem(w.Dialog->MenuBar(), {"&File", "&New\tCtrl+N"});
     ChooseMenuItem(w.Dialog->MenuBar(), {"&Edit", "&Paste\tCtrl+V"});
     QCOMPARE(Origins(w), (QList<double>{3, 2000}));
     QCOMPARE(FmReferences(w), (QList<int>{2, -1})); // kept as it was, dangling or not

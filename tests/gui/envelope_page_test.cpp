@@ -32,6 +32,7 @@
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
+#include "resources/menu_resources.h"
 
 using namespace kettrik;
 
@@ -145,7 +146,7 @@ void OnNextMenu(const std::function<void(QMenu*)>& action) {
 
 QAction* Item(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
-        if (action->text() == text) {
+        if (kettrik::MenuItemText(action) == text) {
             return action;
         }
         if (action->menu() != nullptr) {

@@ -302,16 +302,16 @@ void FileExchangeTest::recentSoundsAreSharedByTwoWindows() {
     // Opened in the first window, saved in the second under a new name.
     QVERIFY(first.Activate());
     ChooseFile(kick);
-    ChooseMenuItem(first.Dialog->MenuBar(), {"File", "Open...\tCtrl+O"});
+    ChooseMenuItem(first.Dialog->MenuBar(), {"&File", "Open...\tCtrl+O"});
     QTRY_COMPARE(first.Dialog->DocumentPath(), kick);
     const QString saved = folder.filePath(QStringLiteral("saved.ktu"));
     QApplication::setActiveWindow(&second);
     QVERIFY(QTest::qWaitForWindowActive(&second));
     ChooseFile(saved);
-    ChooseMenuItem(second.MenuBar(), {"File", "S&ave as..."});
+    ChooseMenuItem(second.MenuBar(), {"&File", "S&ave as...\tCtrl+Shift+S"});
     QTRY_COMPARE(second.DocumentPath(), saved);
     ChooseFile(snare);
-    ChooseMenuItem(second.MenuBar(), {"File", "Open...\tCtrl+O"});
+    ChooseMenuItem(second.MenuBar(), {"&File", "Open...\tCtrl+O"});
     QTRY_COMPARE(second.DocumentPath(), snare);
 
     // The first window's menu shows all three, newest first; "&" in a name stays a "&".
@@ -321,7 +321,7 @@ void FileExchangeTest::recentSoundsAreSharedByTwoWindows() {
     };
     QCOMPARE(RecentItems(*first.Dialog),
              (QStringList{item(1, snare), item(2, saved), item(3, kick)}));
-    ChooseMenuItem(first.Dialog->MenuBar(), {"File", "Recent Sounds", item(3, kick)});
+    ChooseMenuItem(first.Dialog->MenuBar(), {"&File", "Recent Sounds", item(3, kick)});
     QTRY_COMPARE(first.Dialog->DocumentPath(), kick);
     QCOMPARE(RecentItems(*first.Dialog),
              (QStringList{item(1, kick), item(2, snare), item(3, saved)}));
@@ -330,7 +330,7 @@ void FileExchangeTest::recentSoundsAreSharedByTwoWindows() {
     QVERIFY(QFile::remove(saved));
     QVERIFY(first.Activate());
     const auto told = AnswerMessageBox(QMessageBox::Ok);
-    ChooseMenuItem(first.Dialog->MenuBar(), {"File", "Recent Sounds", item(3, saved)});
+    ChooseMenuItem(first.Dialog->MenuBar(), {"&File", "Recent Sounds", item(3, saved)});
     QTRY_VERIFY(told->Shown);
     QVERIFY(told->Text.contains(saved));
     QVERIFY(told->Text.contains(QStringLiteral("no longer exists")));
@@ -338,7 +338,7 @@ void FileExchangeTest::recentSoundsAreSharedByTwoWindows() {
     QApplication::setActiveWindow(&second);
     QVERIFY(QTest::qWaitForWindowActive(&second));
     QCOMPARE(RecentItems(second), (QStringList{item(1, kick), item(2, snare)}));
-    ChooseMenuItem(second.MenuBar(), {"File", "Recent Sounds", item(1, kick)});
+    ChooseMenuItem(second.MenuBar(), {"&File", "Recent Sounds", item(1, kick)});
     QTRY_COMPARE(second.DocumentPath(), kick);
 }
 
@@ -442,7 +442,7 @@ void FileExchangeTest::screenshots() {
     ClickThroughWindow(w.Oscillators(), Qt::LeftButton, {}, w.Oscillators()->tabRect(1).center());
     QTest::keyClick(w.Oscillators(), Qt::Key_Z, Qt::ControlModifier);
     ScreenshotMenu(w, QStringLiteral("&Edit"), QStringLiteral("edit-menu"));
-    ScreenshotMenu(w, QStringLiteral("File"), QStringLiteral("file-menu"));
+    ScreenshotMenu(w, QStringLiteral("&File"), QStringLiteral("file-menu"));
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, &w] {

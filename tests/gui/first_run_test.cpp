@@ -4,9 +4,12 @@
 // told once in the window; --help and --version give way to files of those names.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -15,11 +18,13 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "app/command_line.h"
 #include "app/render_view.h"
+#include "editors/waveform_page.h"
 #include "engine/temp_wav_file.h"
 #include "gui/gui_test_support.h"
 #include "gui/window_fixture.h"
@@ -287,32 +292,64 @@ private slots:
             QStringList{expected});
     }
 
-    // Play without a device: the render view says so once, naming the device, with a hint;
-    // later Plays try again without a word.
-    void noSoundDeviceIsToldOnce() {
+    // The white box's tooltip says what it is for, not the file type's internal text that
+    // shares its id in the string table.
+    void renderViewSaysWhatItDoes() {
+        Window w;
+        const QString tip = w.Dialog->RenderArea()->toolTip();
+        for (const char* part : {"rendered sound", "Drag", "WAV"}) {
+            QVERIFY2(tip.contains(QLatin1String(part)), qPrintable(tip));
+        }
+        QVERIFY2(!tip.contains(QLatin1String("KettrikFile")), qPrintable(tip));
+    }
+
+    // Play without a device, first in the file dialog's Auto Play: the dialog says so where
+    // the user is listening, naming the device with a hint; the main window's render view
+    // says it too and keeps saying it through later Plays, which try again without a word.
+    // A dialog opened later shows it from the start.
+    void noSoundDeviceIsToldWhereTheUserIs() {
         qputenv("KETTRIK_AUDIO_DEVICE", "kettrik_no_such_device");
         auto restore = qScopeGuard([] { qputenv("KETTRIK_AUDIO_DEVICE", "null"); });
-        Window w(kettrik::test::OpenCommand(kettrik::test::Examples + QStringLiteral("/kick.ktu")));
+        Window w;
         kettrik::RenderView* view = w.Dialog->RenderArea();
-        ClickThroughWindow(w.Controls().Play);
-        QVERIFY(w.WaitForRender());
-        QTRY_VERIFY(!view->Notice().isEmpty());
+        const QString kick = kettrik::test::Examples + QStringLiteral("/kick.ktu");
+        QString toldInDialog;
+        kettrik::test::WhenShown<QFileDialog>([&](QFileDialog* shown) {
+            auto* dialog = qobject_cast<CKettrikFileDialog*>(shown);
+            dialog->setDirectory(kettrik::test::Examples);
+            QVERIFY(ClickFile(*dialog, kick)); // Auto Play is on: it renders and plays
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->SoundNotice().isEmpty(), 30000);
+            toldInDialog = dialog->SoundNotice();
+            auto* notice = dialog->findChild<QLabel*>(QStringLiteral("soundNotice"));
+            QVERIFY(notice->isVisible());
+            kettrik::test::SaveScreenshot(dialog, QStringLiteral("no_sound_device_file_dialog"));
+            dialog->reject();
+        });
+        QTest::keyClick(w.Dialog.get(), Qt::Key_O, Qt::ControlModifier);
         for (const char* part :
              {"\"kettrik_no_such_device\"", "KETTRIK_AUDIO_DEVICE", "pipewire-alsa"}) {
-            QVERIFY2(view->Notice().contains(QLatin1String(part)), qPrintable(view->Notice()));
+            QVERIFY2(toldInDialog.contains(QLatin1String(part)), qPrintable(toldInDialog));
         }
+        QTRY_COMPARE(view->Notice(), toldInDialog);
         QCOMPARE(view->toolTip(), view->Notice());
-        kettrik::test::SaveScreenshot(w.Dialog.get(), QStringLiteral("no_sound_device"));
 
-        // An edit that keeps a sound (one of the kick's oscillators off), so the next Play
-        // renders, clears the picture and sends samples again.
-        ClickThroughWindow(w.Controls().StateOff);
+        // Plays in the window that fail again keep the notice, since there is still no sound.
+        QVERIFY(w.Activate());
         ClickThroughWindow(w.Controls().Play);
         QVERIFY(w.WaitForRender());
         QVERIFY(w.Player.WaitUntilIdle(5000));
         QTest::qWait(200); // a report would be on its way by now
         QCoreApplication::processEvents();
-        QCOMPARE(view->Notice(), QString());
+        QCOMPARE(view->Notice(), toldInDialog);
+        kettrik::test::SaveScreenshot(w.Dialog.get(), QStringLiteral("no_sound_device"));
+
+        QString toldAtOnce;
+        kettrik::test::WhenShown<QFileDialog>([&](QFileDialog* shown) {
+            toldAtOnce = qobject_cast<CKettrikFileDialog*>(shown)->SoundNotice();
+            shown->reject();
+        });
+        QTest::keyClick(w.Dialog.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(toldAtOnce, toldInDialog);
     }
 
     void helpAndVersionGiveWayToFiles_data() {
@@ -322,6 +359,9 @@ private slots:
         using kettrik::InfoRequest;
         QTest::newRow("--help") << QStringList{"--help"} << "" << int(InfoRequest::Help);
         QTest::newRow("--version") << QStringList{"--version"} << "" << int(InfoRequest::Version);
+        QTest::newRow("-h") << QStringList{"-h"} << "" << int(InfoRequest::Help);
+        QTest::newRow("-v") << QStringList{"-v"} << "" << int(InfoRequest::Version);
+        QTest::newRow("a file named -v") << QStringList{"-v"} << "-v" << int(InfoRequest::None);
         QTest::newRow("a file named --help")
             << QStringList{"--help"} << "--help" << int(InfoRequest::None);
         QTest::newRow("a file named --version")
@@ -351,34 +391,102 @@ private slots:
         }
     }
 
-    // The desktop's dark colours: the program's own icons must still read, and what it
-    // paints itself keeps its colours (the render view stays white).
-    void darkPaletteKeepsTheWindowLegible() {
+    // On a light and on a dark desktop scheme the program's icons read against their
+    // buttons, and a checked push button (the chosen waveform, the oscillator's state) stands
+    // out from an unchecked one: at least 3:1 in both cases, measured on the window's
+    // pixels. What the program paints itself keeps its colours (the render view stays white).
+    void iconsAndCheckedButtonsContrastOnLightAndDarkPalettes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void iconsAndCheckedButtonsContrastOnLightAndDarkPalettes() {
+        QFETCH(bool, dark);
         const QString previousStyle = QApplication::style()->name(); // setStyle deletes it
         const QPalette previousPalette = QApplication::palette();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(45, 45, 48));
-        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-        dark.setColor(QPalette::Base, QColor(30, 30, 32));
-        dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
-        dark.setColor(QPalette::Text, QColor(230, 230, 230));
-        dark.setColor(QPalette::Button, QColor(55, 55, 58));
-        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        QApplication::setPalette(dark);
+        QPalette palette = QApplication::style()->standardPalette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(45, 45, 48));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            palette.setColor(QPalette::Base, QColor(30, 30, 32));
+            palette.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+            palette.setColor(QPalette::Text, QColor(230, 230, 230));
+            palette.setColor(QPalette::Button, QColor(55, 55, 58));
+            palette.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
+            palette.setColor(QPalette::HighlightedText, Qt::white);
+        }
+        QApplication::setPalette(palette);
         auto restore = qScopeGuard([&] {
             QApplication::setPalette(previousPalette);
             QApplication::setStyle(previousStyle);
         });
 
         Window w(kettrik::test::OpenCommand(ExamplesFolder() + QStringLiteral("/kick.ktu")));
+        w.ClickTab(w.Parameters(), 2);
+        const kettrik::Ui::WaveformPage& wave = w.Dialog->WaveformPage()->Controls();
+        QVERIFY(wave.WaveSine->isChecked() && !wave.WaveSawtooth->isChecked());
+        const QImage checked = wave.WaveSine->grab().toImage();
+        const QImage unchecked = wave.WaveSawtooth->grab().toImage();
+        const double stateContrast = Contrast(Face(checked), Face(unchecked));
+        QVERIFY2(stateContrast >= 3.0, qPrintable(QString::number(stateContrast)));
+        for (const QImage& button : {checked, unchecked}) {
+            const double iconContrast = StrongestContrast(button, Face(button));
+            QVERIFY2(iconContrast >= 3.0, qPrintable(QString::number(iconContrast)));
+        }
+        const double stateButtons = Contrast(Face(w.Controls().StateOn->grab().toImage()),
+                                             Face(w.Controls().StateOff->grab().toImage()));
+        QVERIFY2(stateButtons >= 3.0, qPrintable(QString::number(stateButtons)));
+
         ClickThroughWindow(w.Controls().Play);
         QVERIFY(w.WaitForRender());
         const QImage picture = w.Dialog->RenderArea()->Picture();
         QCOMPARE(QColor(picture.pixel(0, 0)), QColor(Qt::white));
-        kettrik::test::SaveScreenshot(w.Dialog.get(), QStringLiteral("dark_palette"));
+        kettrik::test::SaveScreenshot(w.Dialog.get(), dark ? QStringLiteral("dark_palette")
+                                                           : QStringLiteral("light_palette"));
+    }
+
+private:
+    // WCAG's relative luminance and contrast ratio.
+    static double Luminance(const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    }
+    static double Contrast(const QColor& a, const QColor& b) {
+        const double la = Luminance(a);
+        const double lb = Luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    // A button's face: the colour most of its inner pixels have.
+    static QColor Face(const QImage& image) {
+        QHash<QRgb, int> counts;
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            for (int x = 3; x < image.width() - 3; ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        QRgb most = 0;
+        int best = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > best) {
+                best = it.value();
+                most = it.key();
+            }
+        }
+        return QColor(most);
+    }
+    // The strongest contrast to the face inside the button's frame: its icon's stroke.
+    static double StrongestContrast(const QImage& image, const QColor& face) {
+        double strongest = 1.0;
+        for (int y = 4; y < image.height() - 4; ++y) {
+            for (int x = 4; x < image.width() - 4; ++x) {
+                strongest = std::max(strongest, Contrast(QColor(image.pixel(x, y)), face));
+            }
+        }
+        return strongest;
     }
 };
 

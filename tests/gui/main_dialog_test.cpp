@@ -12,12 +12,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +39,7 @@
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
 #include "resources/resource_ids.h"
+#include "resources/resource_loader.h"
 
 using namespace kettrik;
 
@@ -76,6 +79,8 @@ private slots:
     void tempoLoopStartsOnlyForAUsableTempo();
     void normalizeDividesTheGeneratorsByThePeak();
     void sampleFrequencyChangeIsAnEdit();
+    void largeFontsScaleTheWholeWindow_data();
+    void largeFontsScaleTheWholeWindow();
     void screenshots();
 };
 
@@ -783,6 +788,75 @@ void MainDialogTest::sampleFrequencyChangeIsAnEdit() {
     w.Player.Stop();
     w.Dialog->SetSampleFrequency(44100);
     QVERIFY(!w.Dialog->NeedsRender());
+}
+
+// The texts of `top`'s buttons and labels that do not fit their control, on either page.
+static QStringList ClippedTexts(const QWidget* top) {
+    QStringList clipped;
+    for (const QWidget* control : top->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(top) || !control->property(ControlIdProperty).isValid()) {
+            continue;
+        }
+        QString text;
+        int room = 0;
+        const QFontMetrics metrics(control->font());
+        if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+            text = button->text();
+            room = button->width() - 4; // the frame's least margins
+        } else if (const auto* label = qobject_cast<const QLabel*>(control);
+                   label != nullptr && !label->wordWrap()) {
+            text = label->text();
+            room = label->contentsRect().width();
+        }
+        text.remove(QLatin1Char('&'));
+        if (!text.isEmpty() && metrics.horizontalAdvance(text) > room) {
+            clipped << QStringLiteral("%1 \"%2\" (%3 > %4)")
+                           .arg(control->objectName(), text)
+                           .arg(metrics.horizontalAdvance(text))
+                           .arg(room);
+        }
+    }
+    return clipped;
+}
+
+void MainDialogTest::largeFontsScaleTheWholeWindow_data() {
+    QTest::addColumn<int>("points");
+    for (const int points : {9, 12, 15, 20}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 pt").arg(points))) << points;
+    }
+}
+
+// A desktop font of any size scales the whole window with it: the templates' dialog units,
+// the pages and the curve display, with every text still whole.
+void MainDialogTest::largeFontsScaleTheWholeWindow() {
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    auto restore = qScopeGuard([original] { QApplication::setFont(original); });
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    QSize sizeAt9;
+    {
+        QFont nine = original;
+        nine.setPointSize(9);
+        QApplication::setFont(nine);
+        Window w;
+        sizeAt9 = w.Dialog->size();
+        QApplication::setFont(font);
+    }
+    Window w(test::OpenCommand(test::Examples + QStringLiteral("/kick.ktu")));
+    const double growth = static_cast<double>(w.Dialog->width()) / sizeAt9.width();
+    QVERIFY2(growth > 0.8 * points / 9.0, qPrintable(QStringLiteral("%1 pt: %2 wide, %3 at 9 pt")
+                                                         .arg(points)
+                                                         .arg(w.Dialog->width())
+                                                         .arg(sizeAt9.width())));
+    for (const int tab : {0, 2}) {
+        w.ClickTab(w.Parameters(), tab);
+        const QStringList clipped = ClippedTexts(w.Dialog.get());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
+        test::SaveScreenshot(w.Dialog.get(),
+                             QStringLiteral("main-%1pt-tab%2").arg(points).arg(tab));
+    }
 }
 
 void MainDialogTest::screenshots() {

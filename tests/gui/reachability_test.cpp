@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTabBar>
 #include <QTest>
@@ -73,6 +74,27 @@ QStringList Covered(const QWidget* top) {
     return covered;
 }
 
+// The controls of `top` that the keyboard reaches (shown, enabled, taking focus) and that a
+// screen reader would announce without a name.
+QStringList Nameless(const QWidget* top) {
+    QStringList nameless;
+    for (QWidget* control : top->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(top) || !control->isEnabled() ||
+            control->focusPolicy() == Qt::NoFocus || control->focusProxy() != nullptr) {
+            continue;
+        }
+        const QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+        if (reader == nullptr || reader->text(QAccessible::Name).trimmed().isEmpty()) {
+            nameless << QStringLiteral("%1 %2 (%3)")
+                            .arg(QString::fromLatin1(
+                                     control->parentWidget()->metaObject()->className()),
+                                 control->objectName(),
+                                 QString::fromLatin1(control->metaObject()->className()));
+        }
+    }
+    return nameless;
+}
+
 } // namespace
 
 class ReachabilityTest : public QObject {
@@ -80,9 +102,12 @@ class ReachabilityTest : public QObject {
 private slots:
     void everyControlOfTheWindowTakesItsClicks();
     void everyControlOfTheDialogsTakesItsClicks();
+    void everyFocusableControlHasAName();
 };
 
-void ReachabilityTest::everyControlOfTheWindowTakesItsClicks() {
+// Builds the main window in each state of its page area, one after the other, and hands it to
+// `check` with the state's name.
+static void ForEachPageState(const std::function<void(const QString&, Window&)>& check) {
     // Oscillator 1 plays a WAV file, so its Waveshape page shows the file's controls.
     const QTemporaryDir folder;
     const QString sound = test::WriteSound(folder, "two.ktu", 2, [](int i, Oscillator& o) {
@@ -135,10 +160,47 @@ void ReachabilityTest::everyControlOfTheWindowTakesItsClicks() {
         }
         QCOMPARE(w.Dialog->EnvelopePage()->isVisible(), state.VisiblePage == 0);
         QCOMPARE(w.Dialog->WaveformPage()->isVisible(), state.VisiblePage == 1);
+        check(QString::fromLatin1(state.State), w);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+    }
+}
+
+void ReachabilityTest::everyControlOfTheWindowTakesItsClicks() {
+    ForEachPageState([](const QString& state, Window& w) {
         const QStringList covered = Covered(w.Dialog.get());
-        QVERIFY2(covered.isEmpty(),
-                 qPrintable(QString::fromLatin1(state.State) + ": " + covered.join(", ")));
+        QVERIFY2(covered.isEmpty(), qPrintable(state + ": " + covered.join(", ")));
         QVERIFY(Targets(w.Dialog.get()).size() > 10);
+    });
+}
+
+// A screen reader announces every control the keyboard can reach by a name: its text, or for
+// a box, a slider or an icon button the name its label or tooltip gives it.
+void ReachabilityTest::everyFocusableControlHasAName() {
+    ForEachPageState([](const QString& state, Window& w) {
+        const QStringList nameless = Nameless(w.Dialog.get());
+        QVERIFY2(nameless.isEmpty(), qPrintable(state + ": " + nameless.join(", ")));
+    });
+    Window w;
+    const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
+        [&] { return std::make_unique<CNewsSettingsDialog>(w.Dialog.get()); },
+        [&] {
+            return std::make_unique<CKettrikFileDialog>(
+                true, QStringLiteral(".KTU"), QString(), CKettrikFileDialog::HideReadOnly,
+                QString::fromLatin1(CKettrikFileDialog::SoundFilter), w.Dialog.get(), w.Settings,
+                w.Player);
+        },
+    };
+    for (const auto& make : dialogs) {
+        const std::unique_ptr<QDialog> dialog = make();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QStringList nameless = Nameless(dialog.get());
+        QVERIFY2(nameless.isEmpty(),
+                 qPrintable(QString::fromLatin1(dialog->metaObject()->className()) + ": " +
+                            nameless.join(", ")));
+        dialog->hide();
     }
 }
 

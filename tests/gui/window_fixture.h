@@ -25,6 +25,7 @@
 #include "model/sound_file.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
+#include "resources/menu_resources.h"
 
 namespace kettrik::test {
 
@@ -203,7 +204,7 @@ inline void ChooseMenuItem(QMenuBar* bar, const QStringList& path) {
     for (qsizetype i = 1; i < path.size(); ++i) {
         QAction* item = nullptr;
         for (QAction* action : menu->actions()) {
-            if (action->text() == path[i]) {
+            if (MenuItemText(action) == path[i]) {
                 item = action;
             }
         }

@@ -313,6 +313,7 @@ TEST_F(AudioPlayerTest, withoutADeviceTheFirstPlayTellsAndLaterPlaysRetrySilentl
     UseDevice("kettrik_no_such_device");
     const std::string path = WriteMono16("sound.wav", 0.1, 9);
     AudioPlayer player;
+    EXPECT_EQ(player.DeviceFailure(), ""); // nothing tried yet
     std::mutex reportsMutex;
     std::vector<std::string> reports;
     player.SetDeviceFailureHandler([&](const std::string& device, const std::string& reason) {
@@ -334,6 +335,8 @@ TEST_F(AudioPlayerTest, withoutADeviceTheFirstPlayTellsAndLaterPlaysRetrySilentl
     ASSERT_EQ(reports.size(), 1U);
     EXPECT_EQ(reports[0].rfind("kettrik_no_such_device: ", 0), 0U) << reports[0];
     EXPECT_GT(reports[0].size(), std::string("kettrik_no_such_device: ").size());
+    // The reason stays known while the device stays unreachable, for a window opened later.
+    EXPECT_EQ("kettrik_no_such_device: " + player.DeviceFailure(), reports[0]);
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
 }

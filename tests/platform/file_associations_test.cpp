@@ -208,6 +208,47 @@ TEST_F(FileAssociationsTest, anInstalledEntryThatStartsTheProgramIsNotHidden) {
     }
 }
 
+// A type the installed package already defines is not written again for the user; a copy
+// this program wrote before is taken away, one the user changed stays.
+TEST_F(FileAssociationsTest, anInstalledTypeIsNotShadowedByAUserCopy) {
+    const std::string package = MimePackagePath(Kettrik());
+    const std::string generated = MimePackageText(Kettrik());
+    const std::string handMade = generated + "<!-- mine -->\n";
+    struct Case {
+        const char* Name;
+        bool Installed;
+        std::string UserBefore; // empty: none
+        bool UserPackageAfter;
+    };
+    const Case cases[] = {
+        {"none installed", false, "", true},
+        {"installed", true, "", false},
+        {"installed, an old copy of ours is taken away", true, generated, false},
+        {"installed, the user's own copy stays", true, handMade, true},
+    };
+    const std::string system = SystemDataPath() + "/mime/application/x-kettrikfile.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(SystemDataPath());
+        fs::remove(package);
+        if (c.Installed) {
+            fs::create_directories(fs::path(system).parent_path());
+            test::WriteFileBytes(system, generated);
+        }
+        if (!c.UserBefore.empty()) {
+            fs::create_directories(fs::path(package).parent_path());
+            test::WriteFileBytes(package, c.UserBefore);
+        }
+        ASSERT_TRUE(RegisterFileType(Kettrik()));
+        EXPECT_EQ(fs::exists(package), c.UserPackageAfter);
+        if (c.UserPackageAfter) {
+            EXPECT_EQ(test::ReadFileBytes(package), c.UserBefore.empty() ? generated : handMade);
+        }
+        EXPECT_EQ(XdgMime("query default application/x-kettrikfile").Output,
+                  "kettrik-orvalene.desktop");
+    }
+}
+
 TEST_F(FileAssociationsTest, aSecondRunWritesNothing) {
     ASSERT_TRUE(RegisterFileType(Kettrik()));
     const std::vector<fs::path> files = {MimePackagePath(Kettrik()), DesktopEntryPath(Kettrik()),
