@@ -254,7 +254,7 @@ void LivePlayingTest::theOpenDialogsPreviewSoundsThroughJack() {
                                 [&] { ClickThroughWindow(dialog->PreviewControls().Play); });
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    ChooseMenuItem(window_->MenuBar(), {"File", "Open...\tCtrl+O"});
+    ChooseMenuItem(window_->MenuBar(), {"&File", "Open...\tCtrl+O"});
     QTRY_VERIFY(shown);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     const std::string mismatch = HitMismatch(previewed, kickHeard, 1.0f);
