@@ -210,7 +210,7 @@ private:
     void SaveWavAndReturn();
     void SavedWavAndReturn(bool soundSaved, const std::string& soundError,
                            const RenderResult& outcome);
-    bool RenderThen(std::function<void()> ready);
+    void RenderThen(std::function<void()> ready);
     // Live playing over JACK: the window keeps a render of the sound at the server's rate
     // ready for MIDI hits, flashes the render view on each, plays Play and the tempo loop
     // through it, and falls back to the ALSA player while no server answers.

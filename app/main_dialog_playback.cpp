@@ -162,12 +162,12 @@ void CMainDialog::CancelRender() {
 
 // Brings the temporary WAV file up to date with the sound, then calls ready; ready is not
 // called when the file could not be written or the render was stopped, and the next attempt
-// then renders again. False when the sound cannot be played at all.
-bool CMainDialog::RenderThen(std::function<void()> ready) {
+// then renders again, nor when the player would refuse the sound (the user is told).
+void CMainDialog::RenderThen(std::function<void()> ready) {
     CommitChanges();
     if (!needsRender_) {
         ready();
-        return true;
+        return;
     }
     const QString unplayable = UnplayableReason(*sound_);
     if (!unplayable.isEmpty()) {
@@ -177,11 +177,11 @@ bool CMainDialog::RenderThen(std::function<void()> ready) {
             TempoChanged();
         }
         QMessageBox::warning(this, Caption(false), unplayable);
-        return false;
+        return;
     }
     const std::string path = tempWavFile_.NewName(".wav");
     if (path.empty()) {
-        return false;
+        return;
     }
     StartRender(path, ExportFormat::Wav16, true,
                 [this, ready = std::move(ready)](const RenderResult& result) {
@@ -194,7 +194,6 @@ bool CMainDialog::RenderThen(std::function<void()> ready) {
                     needsRender_ = false;
                     ready();
                 });
-    return true;
 }
 
 void CMainDialog::Play() {

@@ -42,10 +42,6 @@ RenderSession::~RenderSession() {
     FinishRender(sound_->Oscillators, sound_->Count);
 }
 
-std::int32_t RenderSession::SampleFrequency() const {
-    return sound_->SampleFrequency;
-}
-
 RenderResult RenderSession::Run(RenderSink& sink, const std::atomic<bool>* cancel) {
     RenderResult result;
     result.RefusedWavFiles = refused_;

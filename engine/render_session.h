@@ -65,10 +65,6 @@ public:
     RenderSession(const RenderSession&) = delete;
     RenderSession& operator=(const RenderSession&) = delete;
 
-    // Samples the sound lasts: what a complete run hands to its sink.
-    std::int32_t Length() const { return length_; }
-    std::int32_t SampleFrequency() const;
-
     // Renders the whole sound into the sink, once per session. cancel, when given, is looked
     // at between blocks of samples (a few hundredths of a second apart at the worst).
     RenderResult Run(RenderSink& sink, const std::atomic<bool>* cancel = nullptr);

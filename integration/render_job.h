@@ -43,8 +43,6 @@ public:
     RenderJob& operator=(const RenderJob&) = delete;
 
     void Cancel() { cancel_.store(true); }
-    bool Cancelled() const { return cancel_.load(); }
-    bool Running() const { return !ended_; }
 
     // Waits on the calling thread until the render has ended and its Done has run. For the
     // few places that must have the file at once (a drag out of the window).
@@ -59,7 +57,6 @@ private:
     std::shared_ptr<RenderSink> observer_;
     Done done_;
     bool ended_ = false;
-    std::unique_ptr<RenderResult> pending_; // the result, between the thread's end and Done
     std::thread thread_;
 };
 
