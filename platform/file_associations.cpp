@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "model/atomic_file.h"
+#include "model/xml_text.h"
 #include "platform/mimeapps_list.h"
 #include "platform/run_program.h"
 #include "platform/settings_store.h"
@@ -85,29 +86,6 @@ bool IsExpressible(const FileTypeRegistration& registration) {
            GlobsFor(registration).size() == registration.Extensions.size() &&
            !registration.Extensions.empty() && registration.Executable.starts_with('/') &&
            !HasControl(registration.Executable) && !registration.ApplicationName.empty();
-}
-
-std::string XmlEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += IsControl(c) ? ' ' : c;
-        }
-    }
-    return out;
 }
 
 // A desktop entry "string" value: backslashes doubled, line breaks not allowed.

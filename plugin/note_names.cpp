@@ -2,41 +2,9 @@
 
 #include <filesystem>
 
+#include "model/xml_text.h"
+
 namespace kettrik::kit {
-
-namespace {
-
-// Text as an XML attribute value holds it.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            // Control characters cannot appear in XML 1.0 at all.
-            out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-            break;
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 std::string NoteName(int note, const std::string& soundPath) {
     if (soundPath.empty()) {
@@ -56,7 +24,7 @@ std::string NoteNameDocument(const std::string& model, int baseNote,
         "  <MasterDeviceNames>\n"
         "    <Manufacturer>Kettrik Orvalene</Manufacturer>\n"
         "    <Model>" +
-        Escaped(model) +
+        XmlEscaped(model) +
         "</Model>\n"
         "    <CustomDeviceMode Name=\"Default\">\n"
         "      <ChannelNameSetAssignments>\n";
@@ -80,8 +48,8 @@ std::string NoteNameDocument(const std::string& model, int baseNote,
         const int note = baseNote + pad;
         const std::string name = NoteName(note, paths[static_cast<std::size_t>(pad)]);
         if (!name.empty() && note >= 0 && note <= 127) {
-            doc += "      <Note Number=\"" + std::to_string(note) + "\" Name=\"" + Escaped(name) +
-                   "\"/>\n";
+            doc += "      <Note Number=\"" + std::to_string(note) + "\" Name=\"" +
+                   XmlEscaped(name) + "\"/>\n";
         }
     }
     doc += "    </NoteNameList>\n"
