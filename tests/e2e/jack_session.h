@@ -8,112 +8,23 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "child_process.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
-extern char** environ;
-
 namespace kettrik::test {
 
-inline void SleepAWhile() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-// What waiting does between looks; a widget test sets one that runs its event loop.
-inline void (*Pause)() = SleepAWhile;
-
-using Clock = std::chrono::steady_clock;
 constexpr std::int32_t Rate = 48000;
 constexpr std::uint32_t Period = 256;
 // The frame within its cycle at which the test's note comes: not a cycle's start, so a hit
 // that began at the cycle instead of the event would show.
 constexpr std::uint32_t NoteFrame = 100;
-
-// A child process, ended (politely, then not) and reaped when the test is done with it.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-          const std::string& log) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            env.emplace_back(*e);
-        }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : env) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() { Stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Started() const { return pid_ > 0; }
-    bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    void Stop() {
-        if (pid_ <= 0) {
-            return;
-        }
-        kill(pid_, SIGTERM);
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-inline std::string ReadLog(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-template <typename Condition> bool WaitFor(Condition condition, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        Pause();
-    }
-    return true;
-}
 
 // One MIDI message the sender plays, some cycles after it is asked to.
 struct Scheduled {
@@ -274,6 +185,35 @@ inline std::string HitMismatch(const std::vector<float>& heard, const std::vecto
 // The JACK server of a test: its own name, the dummy driver, the test's clients once it is up.
 inline std::string ServerName() {
     return "kettrik-live-" + std::to_string(getpid());
+}
+
+// A dummy JACK server of the test's own (server name `name`, at Rate and Period), and the
+// test's clients once it answers. Null when the server did not come up within 20 s; its log
+// then says why.
+inline std::unique_ptr<Child> StartDummyServer(const std::string& jackd, const std::string& name,
+                                               const std::string& log,
+                                               std::unique_ptr<Clients>& clients) {
+    auto server = std::make_unique<Child>(
+        std::vector<std::string>{jackd, "--no-realtime", "-n", name, "-d", "dummy", "-r",
+                                 std::to_string(Rate), "-p", std::to_string(Period)},
+        std::vector<std::string>{}, log);
+    const bool up = WaitFor(
+                        [&] {
+                            std::string why;
+                            clients = std::make_unique<Clients>();
+                            return clients->Open(why) || !server->Running();
+                        },
+                        std::chrono::seconds(20)) &&
+                    server->Running();
+    return up ? std::move(server) : nullptr;
+}
+
+// The test's sender into the program's `midi_in`, the program's `out` into the recorder.
+inline bool PatchProgram(const Clients& clients, const std::string& program) {
+    const std::string out = program + ":out";
+    const std::string in = program + ":midi_in";
+    return jack_connect(clients.Sender, jack_port_name(clients.MidiOut), in.c_str()) == 0 &&
+           jack_connect(clients.Recorder, out.c_str(), jack_port_name(clients.AudioIn)) == 0;
 }
 
 } // namespace kettrik::test

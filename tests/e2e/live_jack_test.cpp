@@ -64,18 +64,8 @@ protected:
     }
 
     void StartServer() {
-        jackd_ = std::make_unique<Child>(
-            std::vector<std::string>{JACKD, "--no-realtime", "-n", server_, "-d", "dummy", "-r",
-                                     std::to_string(Rate), "-p", std::to_string(Period)},
-            std::vector<std::string>{}, dir_.File("jackd.log"));
-        serverUp_ = WaitFor(
-                        [&] {
-                            std::string why;
-                            clients_ = std::make_unique<Clients>();
-                            return clients_->Open(why) || !jackd_->Running();
-                        },
-                        std::chrono::seconds(20)) &&
-                    jackd_->Running();
+        jackd_ = StartDummyServer(JACKD, server_, dir_.File("jackd.log"), clients_);
+        serverUp_ = jackd_ != nullptr;
     }
 
     bool ProgramPortsUp() {
@@ -85,12 +75,7 @@ protected:
                                  (ClientName + std::string(":midi_in")).c_str()) != nullptr;
     }
 
-    bool Patch() {
-        return jack_connect(clients_->Sender, jack_port_name(clients_->MidiOut),
-                            (ClientName + std::string(":midi_in")).c_str()) == 0 &&
-               jack_connect(clients_->Recorder, (ClientName + std::string(":out")).c_str(),
-                            jack_port_name(clients_->AudioIn)) == 0;
-    }
+    bool Patch() { return PatchProgram(*clients_, ClientName); }
 
     // Takes until a take without a missed cycle holds sound (the program renders its live
     // sound shortly after it starts).

@@ -67,26 +67,10 @@ private:
     }
     // The test's JACK server and its clients, connected to the window's ports when it has them.
     bool StartServer() {
-        jackd_ = std::make_unique<Child>(
-            std::vector<std::string>{JACKD, "--no-realtime", "-n", ServerName(), "-d", "dummy",
-                                     "-r", std::to_string(Rate), "-p", std::to_string(Period)},
-            std::vector<std::string>{}, JackLog());
-        return WaitFor(
-                   [&] {
-                       std::string why;
-                       clients_ = std::make_unique<Clients>();
-                       return clients_->Open(why) || !jackd_->Running();
-                   },
-                   std::chrono::seconds(20)) &&
-               jackd_->Running();
+        jackd_ = StartDummyServer(JACKD, ServerName(), JackLog(), clients_);
+        return jackd_ != nullptr;
     }
-    bool Patch() {
-        const std::string out = std::string(ClientName) + ":out";
-        const std::string in = std::string(ClientName) + ":midi_in";
-        return jack_connect(clients_->Sender, jack_port_name(clients_->MidiOut), in.c_str()) == 0 &&
-               jack_connect(clients_->Recorder, out.c_str(), jack_port_name(clients_->AudioIn)) ==
-                   0;
-    }
+    bool Patch() { return PatchProgram(*clients_, ClientName); }
 
     QTemporaryDir folder_;
     std::unique_ptr<Child> jackd_;

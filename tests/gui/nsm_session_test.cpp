@@ -116,19 +116,9 @@ void NsmSessionTest::announceOpenDirtyCleanSave() {
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     const std::string log = folder.filePath(QStringLiteral("jackd.log")).toStdString();
-    Child jackd({JACKD, "--no-realtime", "-n", server, "-d", "dummy", "-r", std::to_string(Rate),
-                 "-p", std::to_string(Period)},
-                {}, log);
-    auto clients = std::make_unique<Clients>();
-    QVERIFY2(WaitFor(
-                 [&] {
-                     std::string why;
-                     clients = std::make_unique<Clients>();
-                     return clients->Open(why) || !jackd.Running();
-                 },
-                 std::chrono::seconds(20)) &&
-                 jackd.Running(),
-             ReadLog(log).c_str());
+    std::unique_ptr<Clients> clients;
+    const std::unique_ptr<Child> jackd = StartDummyServer(JACKD, server, log, clients);
+    QVERIFY2(jackd != nullptr, ReadLog(log).c_str());
 
     Manager manager;
     NsmClient session(manager.Url());

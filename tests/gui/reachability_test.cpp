@@ -177,6 +177,13 @@ void ReachabilityTest::everyControlOfTheWindowTakesItsClicks() {
 
 // A screen reader announces every control the keyboard can reach by a name: its text, or for
 // a box, a slider or an icon button the name its label or tooltip gives it.
+// The program's file dialog in its Open form, as File > Open shows it.
+static std::unique_ptr<QDialog> SoundOpenDialog(Window& w) {
+    return std::make_unique<CKettrikFileDialog>(
+        true, QStringLiteral(".KTU"), QString(), CKettrikFileDialog::HideReadOnly,
+        QString::fromLatin1(CKettrikFileDialog::SoundFilter), w.Dialog.get(), w.Settings, w.Player);
+}
+
 void ReachabilityTest::everyFocusableControlHasAName() {
     ForEachPageState([](const QString& state, Window& w) {
         const QStringList nameless = Nameless(w.Dialog.get());
@@ -185,12 +192,7 @@ void ReachabilityTest::everyFocusableControlHasAName() {
     Window w;
     const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
         [&] { return std::make_unique<CNewsSettingsDialog>(w.Dialog.get()); },
-        [&] {
-            return std::make_unique<CKettrikFileDialog>(
-                true, QStringLiteral(".KTU"), QString(), CKettrikFileDialog::HideReadOnly,
-                QString::fromLatin1(CKettrikFileDialog::SoundFilter), w.Dialog.get(), w.Settings,
-                w.Player);
-        },
+        [&] { return SoundOpenDialog(w); },
     };
     for (const auto& make : dialogs) {
         const std::unique_ptr<QDialog> dialog = make();
@@ -209,12 +211,7 @@ void ReachabilityTest::everyControlOfTheDialogsTakesItsClicks() {
     const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
         [&] { return std::make_unique<CAboutDialog>(*w.Dialog, w.Dialog->Caption(true)); },
         [&] { return std::make_unique<CNewsSettingsDialog>(w.Dialog.get()); },
-        [&] {
-            return std::make_unique<CKettrikFileDialog>(
-                true, QStringLiteral(".KTU"), QString(), CKettrikFileDialog::HideReadOnly,
-                QString::fromLatin1(CKettrikFileDialog::SoundFilter), w.Dialog.get(), w.Settings,
-                w.Player);
-        },
+        [&] { return SoundOpenDialog(w); },
     };
     for (const auto& make : dialogs) {
         const std::unique_ptr<QDialog> dialog = make();

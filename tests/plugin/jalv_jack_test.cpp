@@ -28,12 +28,11 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include "child_process.h"
 #include "core/test_support.h"
 #include "engine/render_buffer.h"
 #include "model/sound_file.h"
 #include "plugin/pad_sound.h"
-
-extern char** environ;
 
 namespace kettrik {
 namespace {
@@ -41,72 +40,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t Rate = 48000;
 
-// A child process, ended (politely, then not) and reaped when the test is done with it.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-          const std::string& log, int stdinFd = -1) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            env.emplace_back(*e);
-        }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : env) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (stdinFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-        }
-        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() { Stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Started() const { return pid_ > 0; }
-    bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    void Stop() {
-        if (pid_ <= 0) {
-            return;
-        }
-        kill(pid_, SIGTERM);
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string ReadLog(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::Child;
+using test::ReadLog;
+using test::WaitFor;
 
 // The test's JACK client: a MIDI output that plays a few notes when asked, and an audio input
 // recorded into a buffer made before the server starts calling.
@@ -154,17 +90,6 @@ struct Recorder {
         return 0;
     }
 };
-
-template <typename Condition> bool WaitFor(Condition condition, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // A sound file rendered by the core at the server's rate.
 std::vector<float> CoreRender(const std::string& path) {
